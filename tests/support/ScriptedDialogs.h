@@ -1,0 +1,70 @@
+#pragma once
+
+#include "common/Dialogs.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Test double for bf::Dialogs: a script of the questions a test expects, each
+// with the answer to give. An unexpected question, a question that differs
+// from the script (text, caption, icon or buttons) and an answer left unused
+// when the double is destroyed all fail the running test.
+class ScriptedDialogs : public bf::Dialogs {
+public:
+    ScriptedDialogs() = default;
+    ~ScriptedDialogs() override;
+
+    // A message box with exactly this text, caption, icon and buttons.
+    ScriptedDialogs &expectMessage(const QString &text, const QString &caption, Icon icon,
+                                   Buttons buttons, Button answer);
+    // Shorthands: "Information"/OK, "Question"/Yes-No, "Error"/OK.
+    ScriptedDialogs &expectInformation(const QString &text);
+    ScriptedDialogs &expectQuestion(const QString &text, bool yes);
+    ScriptedDialogs &expectError(const QString &text, const QString &caption = QStringLiteral("Error"));
+    ScriptedDialogs &expectPrompt(const QString &text, const QString &caption,
+                                  std::optional<QString> answer);
+    ScriptedDialogs &expectOpenFile(const QString &caption, const QString &answer);
+    ScriptedDialogs &expectOpenFiles(const QString &caption, const QStringList &answer);
+    ScriptedDialogs &expectSaveFile(const QString &caption, const QString &answer);
+    ScriptedDialogs &expectChooseFolder(const QString &caption, const QString &answer);
+
+    // Every question asked so far, as "kind|caption|text" lines.
+    const QStringList &log() const { return m_log; }
+    bool allUsed() const { return m_script.isEmpty(); }
+    // Forget the rest of the script without failing.
+    void clear() { m_script.clear(); }
+
+    Button message(const QString &text, const QString &caption, Icon icon,
+                   Buttons buttons) override;
+    std::optional<QString> prompt(const QString &text, const QString &caption,
+                                  const QString &initial, bool password) override;
+    QString openFile(const QString &caption, const QString &folder, const QString &filter) override;
+    QStringList openFiles(const QString &caption, const QString &folder,
+                          const QString &filter) override;
+    QString saveFile(const QString &caption, const QString &suggested,
+                     const QString &filter) override;
+    QString chooseFolder(const QString &caption, const QString &folder) override;
+
+private:
+    enum class Kind { Message, Prompt, OpenFile, OpenFiles, SaveFile, ChooseFolder };
+    struct Step {
+        Kind kind;
+        QString text;
+        QString caption;
+        Icon icon = Icon::None;
+        Buttons buttons;
+        Button button = NoButton;
+        std::optional<QString> textAnswer;
+        QStringList listAnswer;
+    };
+
+    // Takes the next step if it is of this kind; fails the test otherwise.
+    std::optional<Step> take(Kind kind, const QString &text, const QString &caption);
+    void fail(const QString &why);
+
+    QList<Step> m_script;
+    QStringList m_log;
+};
