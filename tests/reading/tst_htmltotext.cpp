@@ -86,6 +86,7 @@ void TstHtmlToText::convert_data()
     QTest::newRow("style closed on its line") << u"A<style>p{}</style>B"_s << u"AB\r\n"_s;
     QTest::newRow("script open at line end")
         << u"Keep<script>var a;\r\nvar b;</script>Tail"_s << u"var b;Tail\r\n"_s;
+    QTest::newRow("br inside a script") << u"<script>a<br>b</script>"_s << u"a\r\nb\r\n"_s;
     QTest::newRow("script closed on its line") << u"A<script>x()</script>B"_s << u"Ax()B\r\n"_s;
 
     // Entities.
