@@ -6,13 +6,15 @@
 
 #include <optional>
 
-namespace bf {
+namespace bf
+{
 
 // The one seam through which the program asks its user anything modal:
 // message boxes, prompts, confirmations and file/folder choosers. The window
 // layer answers with real dialogs; tests answer from a script and check the
 // exact text, caption and buttons. Core code never opens a window itself.
-class Dialogs {
+class Dialogs
+{
 public:
     enum class Icon { None, Information, Warning, Error, Question };
     enum Button {
@@ -46,17 +48,39 @@ public:
                              const QString &filter) = 0;
     virtual QString chooseFolder(const QString &caption, const QString &folder) = 0;
 
+    // A server's TLS certificate could not be verified: asks whether to trust
+    // it anyway, showing host, port, the reason and the certificate's SHA-256
+    // fingerprint. True only when the user accepts it. The window layer and
+    // tests may override it; by default it is a "Question" box with Yes and No.
+    virtual bool acceptCertificate(const QString &host, quint16 port, const QString &reason,
+                                   const QString &fingerprint)
+    {
+        return question(certificateQuestion(host, port, reason, fingerprint));
+    }
+    // The text of that question.
+    static QString certificateQuestion(const QString &host, quint16 port, const QString &reason,
+                                       const QString &fingerprint)
+    {
+        return QStringLiteral("The certificate of %1 (port %2) could not be verified: %3.\n\n"
+                              "SHA-256 fingerprint:\n%4\n\n"
+                              "Trust this certificate and connect anyway?")
+            .arg(host, QString::number(port), reason, fingerprint);
+    }
+
     // Shorthands for the kinds the program uses everywhere.
     // "Information" box with the information icon and OK.
-    void information(const QString &text) {
+    void information(const QString &text)
+    {
         message(text, QStringLiteral("Information"), Icon::Information, Ok);
     }
     // "Question" box with Yes and No; true only for Yes.
-    bool question(const QString &text) {
+    bool question(const QString &text)
+    {
         return message(text, QStringLiteral("Question"), Icon::Question, Buttons(Yes) | No) == Yes;
     }
     // "Error" box with the error icon and OK.
-    void error(const QString &text, const QString &caption = QStringLiteral("Error")) {
+    void error(const QString &text, const QString &caption = QStringLiteral("Error"))
+    {
         message(text, caption, Icon::Error, Ok);
     }
 };
@@ -64,6 +88,9 @@ public:
 Q_DECLARE_OPERATORS_FOR_FLAGS(Dialogs::Buttons)
 
 // The application title, used as the caption of the general error box.
-inline QString applicationTitle() { return QStringLiteral("Brightfern mail"); }
+inline QString applicationTitle()
+{
+    return QStringLiteral("Brightfern mail");
+}
 
 } // namespace bf
