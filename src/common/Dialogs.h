@@ -6,15 +6,13 @@
 
 #include <optional>
 
-namespace bf
-{
+namespace bf {
 
 // The one seam through which the program asks its user anything modal:
 // message boxes, prompts, confirmations and file/folder choosers. The window
 // layer answers with real dialogs; tests answer from a script and check the
 // exact text, caption and buttons. Core code never opens a window itself.
-class Dialogs
-{
+class Dialogs {
 public:
     enum class Icon { None, Information, Warning, Error, Question };
     enum Button {
@@ -69,18 +67,15 @@ public:
 
     // Shorthands for the kinds the program uses everywhere.
     // "Information" box with the information icon and OK.
-    void information(const QString &text)
-    {
+    void information(const QString &text) {
         message(text, QStringLiteral("Information"), Icon::Information, Ok);
     }
     // "Question" box with Yes and No; true only for Yes.
-    bool question(const QString &text)
-    {
+    bool question(const QString &text) {
         return message(text, QStringLiteral("Question"), Icon::Question, Buttons(Yes) | No) == Yes;
     }
     // "Error" box with the error icon and OK.
-    void error(const QString &text, const QString &caption = QStringLiteral("Error"))
-    {
+    void error(const QString &text, const QString &caption = QStringLiteral("Error")) {
         message(text, caption, Icon::Error, Ok);
     }
 };
@@ -88,9 +83,6 @@ public:
 Q_DECLARE_OPERATORS_FOR_FLAGS(Dialogs::Buttons)
 
 // The application title, used as the caption of the general error box.
-inline QString applicationTitle()
-{
-    return QStringLiteral("Brightfern mail");
-}
+inline QString applicationTitle() { return QStringLiteral("Brightfern mail"); }
 
 } // namespace bf

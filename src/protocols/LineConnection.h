@@ -5,16 +5,14 @@
 
 #include <functional>
 
-namespace bf
-{
+namespace bf {
 
 // A client connection that the protocol sessions (POP3, IMAP4, SMTP) talk
 // through: lines out, lines and counted bytes in. The socket/TLS layer
 // implements it for real servers; tests implement it with a script.
 // Every failure (refused connection, lost connection, abort, over-long line)
 // throws bf::Error with a readable text and leaves the connection closed.
-class LineConnection
-{
+class LineConnection {
 public:
     virtual ~LineConnection() = default;
 
@@ -33,17 +31,10 @@ public:
     virtual bool isOpen() const = 0;
 
     // Status notices ("Connecting to %s.", "Connected.", ...) for the status box.
-    void setStatusHandler(std::function<void(const QString &)> handler)
-    {
-        m_status = std::move(handler);
-    }
+    void setStatusHandler(std::function<void(const QString &)> handler) { m_status = std::move(handler); }
 
 protected:
-    void status(const QString &text)
-    {
-        if (m_status)
-            m_status(text);
-    }
+    void status(const QString &text) { if (m_status) m_status(text); }
 
 private:
     std::function<void(const QString &)> m_status;
