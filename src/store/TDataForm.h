@@ -1,0 +1,89 @@
+#pragma once
+
+#include "store/Database.h"
+#include "store/Table.h"
+
+#include <QString>
+
+namespace bf {
+
+class TDataForm;
+
+// The four schema statements the program issues on mailbox tables and the
+// custom-mailbox list. Names are quoted identifiers and values are bound, so
+// any name the user types is safe. Failures are swallowed, as callers expect;
+// the boolean result is there for callers that care.
+class MailboxStatements {
+public:
+    explicit MailboxStatements(TDataForm &data) : m_data(data) {}
+
+    // Creates name + "MBX" with the five message columns and its key on ID.
+    // An existing table is left as it is.
+    bool createMailboxTable(const QString &name);
+    bool dropMailboxTable(const QString &name);
+    // Renames old + "MBX" to new + "MBX" keeping every row; when anything
+    // fails the old table stays as it was.
+    bool renameMailboxTable(const QString &oldName, const QString &newName);
+    // Renames the custom-mailbox entry, then refreshes the custom-mailbox table.
+    bool renameCustomMailboxEntry(const QString &oldName, const QString &newName);
+
+private:
+    TDataForm &m_data;
+};
+
+// The data container: the store's connection and the shared table objects.
+// The store is the file bfMail.mdb in the program's folder. A missing file is
+// created as a new, empty store with the nine fixed tables; a file that exists
+// is never overwritten or repaired: when it cannot be opened, or a fixed table
+// is missing, the constructor throws the store's error.
+class TDataForm {
+public:
+    static QString databaseFileName() { return QStringLiteral("bfMail.mdb"); }
+
+    explicit TDataForm(const QString &programFolder);
+    ~TDataForm();
+
+    Database &database() { return m_db; }
+    const QString &programFolder() const { return m_folder; }
+    QString databasePath() const;
+    QString attachmentsFolder() const; // programFolder + "/attachments/"
+
+    // Switches the shared mailbox table to a mailbox's table. A blank name does
+    // nothing; a table that cannot be opened leaves the shared table closed,
+    // without a message (the next read on it fails with the store's error).
+    void selectMailbox(const QString &name);
+
+    // Closes the four tables (custom list, shared mailbox, address book,
+    // attachment list), and opens them again in the same order, the shared
+    // mailbox table on the table it had.
+    void DisableAllDataset();
+    void EnableAllDataset();
+
+    // Closes everything, opens the store file at path and opens the tables
+    // again (after a restore replaced the file).
+    void reopen(const QString &path);
+
+    // Makes everything committed so far durable on disk.
+    void sync() { m_db.sync(); }
+
+    // Creates the nine fixed tables in an empty database.
+    static void createSchema(Database &db);
+    // The column list of a mailbox table (shared by the schema and the
+    // statements that create custom mailbox tables).
+    static QString mailboxColumns();
+
+private:
+    void openFixedTables();
+
+    QString m_folder;
+    Database m_db;
+
+public:
+    Table MailboxTbl;
+    Table AttachmTbl;
+    Table AdrBookTbl;
+    Table CustMailListTbl;
+    MailboxStatements generalADOCommand;
+};
+
+} // namespace bf
