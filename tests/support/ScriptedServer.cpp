@@ -64,11 +64,14 @@ ScriptedServer &ScriptedServer::hangUp()
     return *this;
 }
 
-void ScriptedServer::start()
+void ScriptedServer::start(quint16 port)
 {
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in address{};
     address.sin_family = AF_INET;
+    address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
     if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
@@ -149,9 +152,14 @@ void ScriptedServer::run()
     pollfd p{m_listener, POLLIN, 0};
     if (::poll(&p, 1, safetyLimitMs) <= 0) {
         failure(QStringLiteral("no client connected"));
+        ::close(m_listener);
+        m_listener = -1;
         return;
     }
     m_fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+    // One client only; the port is free again for a server that follows.
+    ::close(m_listener);
+    m_listener = -1;
     if (m_certificate) {
         m_ctx = SSL_CTX_new(TLS_server_method());
         SSL_CTX_use_certificate(m_ctx, m_certificate->certificate());
@@ -170,8 +178,10 @@ void ScriptedServer::run()
             break;
         }
         if (step.kind == Kind::Send) {
+            // A client that has gone already shows in the steps that expect
+            // something of it, not here.
             if (!writeAll(step.data)) {
-                failure(QStringLiteral("could not send \"%1\"").arg(QString::fromUtf8(step.data)));
+                connected = false;
                 break;
             }
             continue;

@@ -51,8 +51,9 @@ public:
     // TLS from the first byte with this certificate (kept by the caller).
     void useTls(const TestCertificate &certificate) { m_certificate = &certificate; }
 
-    // Listens on 127.0.0.1 on a free port and starts playing.
-    void start();
+    // Listens on 127.0.0.1 (on a free port unless one is given) and starts
+    // playing.
+    void start(quint16 port = 0);
     quint16 port() const { return m_port; }
     // Waits for the exchange to end (the client must have closed or the
     // script hung up) and returns what went wrong, empty when nothing.
