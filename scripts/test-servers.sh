@@ -55,7 +55,7 @@ if [ "$cmd" = stop ]; then
 fi
 [ "$cmd" = start ] || usage
 
-for prog in dovecot postfix openssl ss; do
+for prog in dovecot postfix openssl; do
   command -v "$prog" >/dev/null || [ -x "/usr/sbin/$prog" ] || {
     echo "$prog is not installed (run scripts/install-deps.sh --servers)" >&2
     exit 1
@@ -68,7 +68,15 @@ log="$dir/start.log"
 : >"$log"
 
 # ---- ports -----------------------------------------------------------------
-port_busy() { ss -Htln "sport = :$1" 2>/dev/null | grep -q .; }
+# A port is taken when something listens on it (ss when present, else a
+# connection attempt).
+port_busy() {
+  if command -v ss >/dev/null; then
+    ss -Htln "sport = :$1" 2>/dev/null | grep -q .
+  else
+    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+  fi
+}
 
 base_ports=(10110 10995 10143 10993 10025 10465 10024)
 # Two runs starting at the same moment must not pick the same ports.
