@@ -59,7 +59,8 @@ void HostResolver::start(const QString &host, quint16 port)
     request->service = QByteArray::number(port);
     request->hints.ai_family = AF_UNSPEC;
     request->hints.ai_socktype = SOCK_STREAM;
-    request->hints.ai_flags = AI_ADDRCONFIG;
+    // No AI_ADDRCONFIG: on a machine with loopback only it would hide
+    // "localhost" itself.
     request->control.ar_name = request->name.constData();
     request->control.ar_service = request->service.constData();
     request->control.ar_request = &request->hints;
