@@ -217,7 +217,10 @@ service anvil {
 }
 EOF
 mkdir -p "$dir/dovecot/state"
-dovecot -c "$dir/dovecot/dovecot.conf" </dev/null >>"$log" 2>&1
+dovecot -c "$dir/dovecot/dovecot.conf" </dev/null >>"$log" 2>&1 || {
+  echo "dovecot did not start; see $log and $dir/dovecot/dovecot.log" >&2
+  exit 1
+}
 
 # ---- Postfix ---------------------------------------------------------------
 pf="$dir/postfix"
