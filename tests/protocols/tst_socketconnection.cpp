@@ -41,6 +41,7 @@ private slots:
     void overLongLineCloses();
     void serverHangsUp();
     void abortFromIdleHook();
+    void abortWhileConnecting();
     void trustedCertificate();
     void refusedCertificateSendsNothing();
     void acceptedCertificateIsRemembered();
@@ -190,6 +191,39 @@ void TestSocketConnection::abortFromIdleHook()
     QCOMPARE(connection.readLine(), QByteArray("again"));
     connection.close();
     QCOMPARE(next.finish(), QStringList());
+}
+
+void TestSocketConnection::abortWhileConnecting()
+{
+    // A listener whose queue is full drops new connection requests, so the
+    // connect stays pending until it is given up.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&address), length) == 0);
+    QVERIFY(::listen(listener, 0) == 0);
+    ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+    const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(::connect(filler, reinterpret_cast<sockaddr *>(&address), length) == 0);
+
+    SocketConnection connection;
+    int idleCalls = 0;
+    connection.setIdleHook([&] {
+        if (++idleCalls == 2)
+            connection.abort();
+    });
+    try {
+        connection.open(QStringLiteral("127.0.0.1"), ntohs(address.sin_port), false);
+        QFAIL("the connection was made");
+    } catch (const bf::Error &e) {
+        QCOMPARE(e.message(), QStringLiteral("The connection was cancelled."));
+    }
+    QCOMPARE(idleCalls, 2);
+    QVERIFY(!connection.isOpen());
+    ::close(filler);
+    ::close(listener);
 }
 
 void TestSocketConnection::trustedCertificate()
