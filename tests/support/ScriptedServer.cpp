@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -157,6 +158,10 @@ void ScriptedServer::run()
         return;
     }
     m_fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+    // Consecutive replies go out at once, not held back for the client's
+    // delayed acknowledgement.
+    const int one = 1;
+    ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     // One client only; the port is free again for a server that follows.
     ::close(m_listener);
     m_listener = -1;
