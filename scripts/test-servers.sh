@@ -123,8 +123,8 @@ chmod 600 "$ssl"/*.key
 
 # ---- users -----------------------------------------------------------------
 # key|login name|password. Keys name the env variables; alice and bob are the
-# SMTP round-trip users, the others let test programs that run in parallel
-# each own a mailbox. QUOTED has a blank in its name and a blank, a double
+# SMTP round-trip users, grace is for the check of the servers themselves, the
+# others let test programs that run in parallel each own a mailbox. QUOTED has a blank in its name and a blank, a double
 # quote and a backslash in its password (IMAP quoted strings; Dovecot's
 # passwd-file takes no quote in a name); UTF8 has a password outside ASCII
 # (IMAP literals).
@@ -135,6 +135,7 @@ users=(
   'DAVE|dave|davepw'
   'ERIN|erin|erinpw'
   'FRANK|frank|frankpw'
+  'GRACE|grace|gracepw'
   'QUOTED|john doe|se cr"et\pw'
   'UTF8|dora|pässwörd'
 )
