@@ -123,11 +123,11 @@ chmod 600 "$ssl"/*.key
 
 # ---- users -----------------------------------------------------------------
 # key|login name|password. Keys name the env variables; alice and bob are the
-# SMTP round-trip users, grace is for the check of the servers themselves, the
-# others let test programs that run in parallel each own a mailbox. QUOTED has a blank in its name and a blank, a double
-# quote and a backslash in its password (IMAP quoted strings; Dovecot's
-# passwd-file takes no quote in a name); UTF8 has a password outside ASCII
-# (IMAP literals).
+# SMTP round-trip users; tests/support/TestServers.h says which test program
+# owns which user, since programs run in parallel. QUOTED has a blank in its
+# name and a blank, a double quote and a backslash in its password (IMAP
+# quoted strings; Dovecot's passwd-file takes no quote in a name); UTF8 has a
+# password outside ASCII (IMAP literals).
 users=(
   'ALICE|alice|alicepw'
   'BOB|bob|bobpw'
@@ -136,6 +136,12 @@ users=(
   'ERIN|erin|erinpw'
   'FRANK|frank|frankpw'
   'GRACE|grace|gracepw'
+  'HEIDI|heidi|heidipw'
+  'IVAN|ivan|ivanpw'
+  'JUDY|judy|judypw'
+  'KEN|ken|kenpw'
+  'LARA|lara|larapw'
+  'MIKE|mike|mikepw'
   'QUOTED|john doe|se cr"et\pw'
   'UTF8|dora|pässwörd'
 )

@@ -13,9 +13,15 @@
 //     if (!servers.available())
 //         QSKIP("real test servers are not running");
 //
-// Test programs run in parallel: each should use users of its own (see
-// scripts/test-servers.sh for the list: ALICE and BOB for SMTP round trips,
-// CAROL ... FRANK free, QUOTED and UTF8 for unusual log-ins).
+// Test programs run in parallel, so each one owns the users whose mailboxes
+// it changes (keys as in scripts/test-servers.sh):
+//   ALICE, BOB     SMTP round trips
+//   CAROL, ERIN    protocols/tst_realpop3
+//   DAVE, FRANK    protocols/tst_realimap4
+//   GRACE          protocols/tst_realservers
+//   HEIDI ... MIKE free: claim them here
+//   QUOTED, UTF8   log-in only (blank in the name, quote and backslash in the
+//                  password; a password outside ASCII)
 class TestServers
 {
 public:
