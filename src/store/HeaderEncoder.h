@@ -10,9 +10,10 @@ namespace bf
 //
 // Our text is Unicode, so the character set of an encoded word follows the
 // text: "ISO-8859-1" with "Q" encoding when every character of the text fits
-// Latin-1, "UTF-8" with "B" encoding otherwise. Each encoded word stays within
-// the 75 characters RFC 2047 2 allows and never splits a character; longer
-// texts become several encoded words separated by a blank.
+// Latin-1, "UTF-8" with "B" encoding otherwise (a "Q" word now and then, see
+// the source). Each encoded word stays within the 75 characters RFC 2047 2
+// allows and never splits a character; longer texts become several encoded
+// words separated by a blank.
 class HeaderEncoder
 {
 public:
