@@ -7,6 +7,7 @@
 #include "settings/Settings.h"
 #include "store/MailboxNames.h"
 #include "store/MessageRecord.h"
+#include "store/MessageRow.h"
 #include "store/TDataForm.h"
 
 #include <QDir>
@@ -18,24 +19,6 @@ namespace bf
 
 namespace
 {
-
-// Clears the shared table's filter however showing ends. Clearing re-reads
-// the table; should that fail too, the first error is the one to report.
-class FilterGuard
-{
-public:
-    explicit FilterGuard(Table &table) : m_table(table) {}
-    ~FilterGuard()
-    {
-        try {
-            m_table.clearFilter();
-        } catch (const Error &) {
-        }
-    }
-
-private:
-    Table &m_table;
-};
 
 // A marker names a file that the program saved in the attachments folder, so
 // the name is always a bare file name. A body is text from the mail, though,
@@ -61,30 +44,24 @@ ShownMessage MessageViewer::show(const QString &mailbox, const QString &id, int 
     Table &table = m_data.MailboxTbl;
     if (!table.isOpen() || table.tableName() != mailboxTableName(mailbox))
         m_data.selectMailbox(mailbox);
+    if (table.isOpen() && table.filtered())
+        table.clearFilter();
 
-    FilterGuard guard(table);
-    table.setFilter(Filter(QStringLiteral("ID"), id));
-    table.setFiltered(true);
-    if (table.recordCount() == 0)
+    const std::optional<MessageRow> row = MessageRow::read(m_data, id);
+    if (!row)
         return shown; // The row is gone (deleted elsewhere): show nothing, write nothing.
     shown.found = true;
-
-    const QString hdrs = table.asString(QStringLiteral("Hdrs"));
-    const QString body = table.asString(QStringLiteral("msg"));
-    shown.headerLines = splitLines(hdrs);
-    shown.bodyLines = splitLines(body);
+    shown.headerLines = splitLines(row->hdrs);
+    shown.bodyLines = splitLines(row->msg);
 
     if (update == StatusUpdate::Store) {
-        const qint64 read = table.asInteger(QStringLiteral("READ"));
-        const qint64 now = read == MessageRecord::Unread ? MessageRecord::Read : status;
-        if (now != read) {
-            table.setInteger(QStringLiteral("READ"), now);
-            table.refresh();
-        }
+        const int now = row->status == MessageRecord::Unread ? int(MessageRecord::Read) : status;
+        if (now != row->status)
+            MessageRow::writeStatus(m_data, row->id, now);
     }
 
     shown.attachments = MessageRecord::attachmentEntries(
-        MessageRecord::attachmentList(m_data, trimmedName(mailbox), id.trimmed().toLongLong()));
+        MessageRecord::attachmentList(m_data, trimmedName(mailbox), row->id));
 
     if (m_settings.readBool(QStringLiteral("ApplOptions"), QStringLiteral("AllHeaders"), false)) {
         shown.paneLines = shown.headerLines;
@@ -93,10 +70,10 @@ ShownMessage MessageViewer::show(const QString &mailbox, const QString &id, int 
         shown.paneLines = MessageText::headerSummary(shown.headerLines);
     }
 
-    if (MessageRecord::looksLikeHtml(body))
-        addHtmlBody(shown, body);
-    else if (MessageRecord::hasHtmlMarker(body))
-        addStoredHtml(shown, body);
+    if (MessageRecord::looksLikeHtml(row->msg))
+        addHtmlBody(shown, row->msg);
+    else if (MessageRecord::hasHtmlMarker(row->msg))
+        addStoredHtml(shown, row->msg);
     else
         shown.paneLines.append(shown.bodyLines);
     return shown;

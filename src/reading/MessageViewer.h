@@ -44,8 +44,9 @@ struct ShownMessage {
 // Showing stores the status: an unread message becomes read (1), any other
 // keeps or takes the status passed in.
 //
-// It works on the shared mailbox table (selecting the mailbox first when the
-// table is on another one) and leaves its filter cleared.
+// It reads the message from the table the shared mailbox table is open on,
+// selecting the mailbox first when the table is on another one, and leaves
+// the shared table without a filter.
 class MessageViewer
 {
 public:

@@ -5,6 +5,7 @@
 #include "common/TextLines.h"
 #include "settings/Settings.h"
 #include "store/MailboxNames.h"
+#include "store/MessageRow.h"
 #include "store/TDataForm.h"
 
 namespace bf
@@ -12,107 +13,87 @@ namespace bf
 
 static const QString Trash = QStringLiteral("Trash");
 
-void MessageOperations::findSelected(const MessageSelection &selection)
+MessageRow MessageOperations::findSelected(const MessageSelection &selection)
 {
     Table &table = m_data.MailboxTbl;
     if (!table.isOpen() || table.tableName() != mailboxTableName(selection.mailbox))
         m_data.selectMailbox(selection.mailbox);
-    table.setFilter(Filter(QStringLiteral("ID"), selection.id));
-    table.setFiltered(true);
-    if (table.recordCount() == 0)
+    if (table.isOpen() && table.filtered())
+        table.clearFilter();
+    const std::optional<MessageRow> row = MessageRow::read(m_data, selection.id);
+    if (!row)
         throw Error(QStringLiteral("The message %1 is no longer in the mailbox %2.")
                         .arg(selection.id, selection.mailbox));
+    return *row;
 }
 
-void MessageOperations::resetTables(const QString &mailbox)
+void MessageOperations::resetSharedTable(const QString &mailbox)
 {
-    // Selecting closes the shared table, which drops a pending insert or edit.
-    m_data.AttachmTbl.cancel();
-    try {
-        m_data.AttachmTbl.clearFilter();
-    } catch (const Error &) {
-    }
+    // The snapshot may have dropped a row that the rollback brought back.
     m_data.MailboxTbl.close();
     m_data.selectMailbox(mailbox);
 }
 
+// The first attachment list of a message, as the rowid of its Attachm row.
+static std::optional<qint64> attachmentRow(Database &db, const QString &id, const QString &mailbox)
+{
+    Statement st(db, QStringLiteral("SELECT rowid FROM Attachm WHERE MSGID = ?1 AND MbxID = ?2 "
+                                    "ORDER BY rowid LIMIT 1"));
+    st.bind(1, id.trimmed()).bind(2, mailbox);
+    if (!st.step())
+        return std::nullopt;
+    return st.integer(0);
+}
+
 qint64 MessageOperations::MoveMessage(const MessageSelection &selection, const QString &target)
 {
-    Table &mbx = m_data.MailboxTbl;
-    Table &att = m_data.AttachmTbl;
-    findSelected(selection);
-
-    const QString sourceTable = mbx.tableName();
-    const qint64 sourceKey = mbx.currentKey();
-    const QString oldId = mbx.asString(QStringLiteral("ID"));
-    const qint64 status = mbx.asInteger(QStringLiteral("READ"));
-    const bool hasAttc = mbx.asBool(QStringLiteral("HasAttc"));
+    MessageRow row = findSelected(selection);
+    const QString oldId = QString::number(row.id);
     // Stored texts end every line with CR LF, whatever the row held before.
-    const QString hdrs = joinCrLf(splitLines(mbx.asString(QStringLiteral("Hdrs"))));
-    const QString body = joinCrLf(splitLines(mbx.asString(QStringLiteral("Msg"))));
+    row.hdrs = joinCrLf(splitLines(row.hdrs));
+    row.msg = joinCrLf(splitLines(row.msg));
 
     // The copy is written and the attachment list re-keyed before the source
     // row goes, all in one transaction: a failure at any step leaves the
     // message where it was, with its attachment list.
+    Database &db = m_data.database();
     qint64 newId = 0;
     try {
-        Transaction transaction(m_data.database());
-        m_data.selectMailbox(target);
-        mbx.insert();
-        mbx.setInteger(QStringLiteral("READ"), status);
-        mbx.setBool(QStringLiteral("HasAttc"), hasAttc);
-        mbx.setString(QStringLiteral("Hdrs"), hdrs);
-        mbx.setString(QStringLiteral("Msg"), body);
-        mbx.refresh();
-        newId = mbx.asInteger(QStringLiteral("ID"));
-
-        att.setFilter(Filter(QStringLiteral("MSGID"), oldId)
-                          .andWhere(QStringLiteral("MbxID"), selection.mailbox));
-        att.setFiltered(true);
-        if (att.recordCount() > 0) {
-            att.first();
-            att.setString(QStringLiteral("MSGID"), QString::number(newId));
-            att.setString(QStringLiteral("MbxID"), target);
-            att.refresh();
+        Transaction transaction(db);
+        newId = MessageRow::insert(m_data, target, row);
+        if (const std::optional<qint64> list = attachmentRow(db, oldId, selection.mailbox)) {
+            Statement rekey(
+                db, QStringLiteral("UPDATE Attachm SET MSGID = ?1, MbxID = ?2 WHERE rowid = ?3"));
+            rekey.bind(1, QString::number(newId)).bind(2, target).bind(3, *list);
+            rekey.exec();
         }
-        att.clearFilter();
-
-        Statement remove(m_data.database(), QStringLiteral("DELETE FROM ") +
-                                                Database::quoteIdentifier(sourceTable) +
-                                                QStringLiteral(" WHERE rowid = ?1"));
-        remove.bind(1, sourceKey);
-        remove.exec();
+        MessageRow::remove(m_data, row.id);
         transaction.commit();
     } catch (const Error &) {
-        resetTables(selection.mailbox);
+        resetSharedTable(selection.mailbox);
         throw;
     }
-    m_data.selectMailbox(selection.mailbox);
     return newId;
 }
 
 void MessageOperations::deleteForGood(const MessageSelection &selection)
 {
-    Table &mbx = m_data.MailboxTbl;
-    Table &att = m_data.AttachmTbl;
-    findSelected(selection);
+    const MessageRow row = findSelected(selection);
+    Database &db = m_data.database();
     try {
-        Transaction transaction(m_data.database());
-        mbx.deleteRow();
-        att.setFilter(Filter(QStringLiteral("MSGID"), selection.id)
-                          .andWhere(QStringLiteral("MbxID"), trimmedName(selection.mailbox)));
-        att.setFiltered(true);
-        if (att.recordCount() > 0) {
-            att.first();
-            att.deleteRow();
+        Transaction transaction(db);
+        MessageRow::remove(m_data, row.id);
+        if (const std::optional<qint64> list =
+                attachmentRow(db, QString::number(row.id), trimmedName(selection.mailbox))) {
+            Statement remove(db, QStringLiteral("DELETE FROM Attachm WHERE rowid = ?1"));
+            remove.bind(1, *list);
+            remove.exec();
         }
-        att.clearFilter();
         transaction.commit();
     } catch (const Error &) {
-        resetTables(selection.mailbox);
+        resetSharedTable(selection.mailbox);
         throw;
     }
-    mbx.clearFilter();
 }
 
 WindowUpdate MessageOperations::deleteMessage(const MessageSelection &selection)
@@ -167,6 +148,7 @@ WindowUpdate MessageOperations::emptyTrash(const MessageSelection &selection)
             "Are you sure you want to delete all the messages in the trash folder?")))
         return update;
     const bool mailboxWindow = selection.window == MessageSelection::Window::Mailbox;
+    bool emptied = false;
     try {
         {
             Transaction transaction(m_data.database());
@@ -182,17 +164,15 @@ WindowUpdate MessageOperations::emptyTrash(const MessageSelection &selection)
         // The shared table may hold the rows just deleted; read it again.
         if (m_data.MailboxTbl.tableName() == mailboxTableName(Trash))
             m_data.selectMailbox(Trash);
-        if (m_data.AttachmTbl.isOpen())
-            m_data.AttachmTbl.refresh();
+        emptied = true;
     } catch (const Error &) {
         // Emptying the trash reports nothing; the store is as it was.
-        if (mailboxWindow)
-            m_data.selectMailbox(selection.mailbox);
-        return update;
     }
     if (mailboxWindow) {
-        m_data.selectMailbox(selection.mailbox);
-        if (selection.mailbox == Trash) {
+        Table &table = m_data.MailboxTbl;
+        if (!table.isOpen() || table.tableName() != mailboxTableName(selection.mailbox))
+            m_data.selectMailbox(selection.mailbox);
+        if (emptied && selection.mailbox == Trash) {
             update.relist = true;
             update.clearWindow = true;
             update.disableMessageButtons = true;
@@ -213,17 +193,8 @@ WindowUpdate MessageOperations::changeStatus(const MessageSelection &selection, 
     }
     if (!selection.hasSelectedRow())
         return update;
-    findSelected(selection);
-    Table &mbx = m_data.MailboxTbl;
-    try {
-        mbx.setInteger(QStringLiteral("READ"), status);
-        mbx.refresh();
-    } catch (const Error &) {
-        mbx.cancel();
-        mbx.clearFilter();
-        throw;
-    }
-    mbx.clearFilter();
+    const MessageRow row = findSelected(selection);
+    MessageRow::writeStatus(m_data, row.id, status);
     update.rowStatus = status;
     return update;
 }

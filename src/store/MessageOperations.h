@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/MessageRow.h"
 #include "store/MessageSelection.h"
 
 #include <QString>
@@ -48,7 +49,8 @@ public:
     // same status, attachment flag and texts (every line ended by CR LF) under
     // a new ID, the message's attachment list is re-keyed to that ID and the
     // target, and the source row is removed, all in one transaction. The
-    // shared mailbox table is left on the source mailbox. Returns the new ID.
+    // shared mailbox table stays on the source mailbox (the copy is written
+    // straight to the target's table). Returns the new ID.
     // Throws bf::Error when the message is gone or the store fails; nothing
     // has changed then.
     qint64 MoveMessage(const MessageSelection &selection, const QString &target);
@@ -56,12 +58,12 @@ public:
 private:
     void deleteForGood(const MessageSelection &selection);
     // Points the shared mailbox table at the selection's mailbox unless it is
-    // already open there, and filters it to the selected message. Throws when
-    // the message is not there.
-    void findSelected(const MessageSelection &selection);
-    // After a failed write: drops what the table objects hold pending and
-    // reads the tables again, the shared one on `mailbox`.
-    void resetTables(const QString &mailbox);
+    // already open there, and reads the selected message. Throws when the
+    // message is not there.
+    MessageRow findSelected(const MessageSelection &selection);
+    // After a failed write: reads the shared table again on `mailbox`, since
+    // its snapshot may miss a row that the rollback brought back.
+    void resetSharedTable(const QString &mailbox);
 
     TDataForm &m_data;
     const Settings &m_settings;

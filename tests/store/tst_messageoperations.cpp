@@ -195,7 +195,8 @@ private slots:
         QVERIFY(update.disableMessageButtons);
         QVERIFY(!m_store->column(In, first, QStringLiteral("ID")).isValid());
         QCOMPARE(hdrs(3, In), QStringLiteral("Subject: 1\r\n"));
-        QCOMPARE(m_store->data().MailboxTbl.recordCount(), 2);
+        QCOMPARE(m_store->count(QStringLiteral("InMBX")), 2);
+        QCOMPARE(m_store->data().MailboxTbl.tableName(), QStringLiteral("InMBX"));
     }
 
     void transferWithoutSelectedRow()
