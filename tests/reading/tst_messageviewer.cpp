@@ -76,6 +76,17 @@ private slots:
                  after);
     }
 
+    void sharedTableSeesTheStoredStatus()
+    {
+        const qint64 id = m_store->add(QStringLiteral("In"), Hdrs, QStringLiteral("x"));
+        Table &table = m_store->data().MailboxTbl;
+        QVERIFY(table.locateKey(id));
+        QCOMPARE(table.asInteger(QStringLiteral("READ")), 0);
+        show(QStringLiteral("In"), id);
+        QVERIFY(table.locateKey(id));
+        QCOMPARE(table.asInteger(QStringLiteral("READ")), 1);
+    }
+
     void allHeaders()
     {
         m_store->settings().writeBool(QStringLiteral("ApplOptions"), QStringLiteral("AllHeaders"),
