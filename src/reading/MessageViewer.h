@@ -27,9 +27,9 @@ struct ShownMessage {
     // The entries of the attachment strip, in order. Each is a bare file name
     // in the attachments folder or a full path.
     QStringList attachments;
-    // Set when the HTML text could not be loaded or saved. The pane then holds
-    // the header part only, the strip must be left as it was, and this text is
-    // what the general error box shows.
+    // Set when the HTML text could not be loaded or saved: the pane then
+    // holds the header part only (the attachments are still listed), and
+    // this text is what the general error box shows.
     QString error;
 };
 
