@@ -109,6 +109,14 @@ qint64 Statement::integer(int i) const { return sqlite3_column_int64(m_stmt, i);
 
 bool Statement::isNull(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }
 
+int Statement::type(int i) const { return sqlite3_column_type(m_stmt, i); }
+
+std::string_view Statement::utf8(int i) const
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+    return p ? std::string_view(p, size_t(sqlite3_column_bytes(m_stmt, i))) : std::string_view();
+}
+
 // ---- Database ----------------------------------------------------------------
 
 Database::~Database() { close(); }
