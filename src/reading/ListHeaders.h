@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <string>
 #include <string_view>
 
 namespace bf
@@ -28,6 +29,10 @@ struct ListHeaders {
     static ListHeaders parse(QStringView block);
     // The same on the UTF-8 text of a block, as the store keeps it.
     static ListHeaders parseUtf8(std::string_view block);
+    // The same as UTF-8 bytes, into three buffers the caller reuses from row
+    // to row, so that a listing of many rows allocates nothing per piece.
+    static void collectUtf8(std::string_view block, std::string &from, std::string &subject,
+                            std::string &date);
 };
 
 } // namespace bf

@@ -8,6 +8,10 @@
 
 #include <QHash>
 
+#include <memory>
+
+#include <cstring>
+
 #include <sqlite3.h>
 
 namespace bf
@@ -65,57 +69,95 @@ QHash<qint64, int> attachmentCounts(Database &db, const QString &mailbox)
 
 qint64 MessageListLoader::utf16Length(std::string_view utf8)
 {
-    // Every byte that does not continue a sequence starts one character; the
-    // four-byte sequences need two UTF-16 units.
-    qint64 n = 0;
-    for (const char ch : utf8) {
-        const auto c = static_cast<unsigned char>(ch);
-        n += (c & 0xC0) != 0x80;
-        n += c >= 0xF0;
+    // Every byte that does not continue a sequence (10xxxxxx) starts one
+    // character, and the four-byte sequences (11110xxx) need two UTF-16
+    // units. Bodies run to many megabytes per listing, so the bytes are
+    // counted eight at a time: in each byte of a word, bit 7 of
+    // w & ~(w << 1) says "continuation" and bit 7 of w & w<<1 & w<<2 & w<<3
+    // says "four-byte lead".
+    constexpr quint64 High = 0x8080808080808080ULL;
+    constexpr quint64 Ones = 0x0101010101010101ULL;
+    auto countHigh = [](quint64 bits) { return qint64((((bits >> 7) & (Ones)) * Ones) >> 56); };
+    const char *p = utf8.data();
+    const size_t n = utf8.size();
+    qint64 units = qint64(n);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        if ((w & High) == 0)
+            continue; // plain ASCII
+        const quint64 w2 = w & (w << 1);
+        units -= countHigh(w & ~(w << 1) & High);
+        units += countHigh(w2 & (w2 << 2) & High);
     }
-    return n;
+    for (; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        units -= (c & 0xC0) == 0x80;
+        units += c >= 0xF0;
+    }
+    return units;
 }
 
 QList<MessageListRow> MessageListLoader::load(TDataForm &data, const QString &mailbox)
 {
-    data.selectMailbox(mailbox);
     Table &table = data.MailboxTbl;
-    table.clearFilter();
-    table.first(); // the store's error when the table could not be opened
+    const bool blank = trimmedName(mailbox).isEmpty();
+    // A blank name selects nothing: the shared table stays on its table.
+    const QString tableName = blank ? table.tableName() : mailboxTableName(mailbox);
+
+    std::unique_ptr<Statement> scan;
+    try {
+        if (blank)
+            table.first(); // the store's error when that table is closed
+        scan = std::make_unique<Statement>(
+            data.database(), QStringLiteral("SELECT rowid, ID, READ, Hdrs, Msg, HasAttc FROM ") +
+                                 Database::quoteIdentifier(tableName) +
+                                 QStringLiteral(" ORDER BY rowid"));
+    } catch (const Error &) {
+        // Selecting the mailbox leaves the shared table closed; reading from
+        // it then gives the store's own error, as every reader of it gets.
+        data.selectMailbox(mailbox);
+        table.clearFilter();
+        table.first();
+        throw;
+    }
 
     QList<MessageListRow> rows;
-    rows.reserve(table.recordCount());
+    QList<qint64> keys;
+    bool complete = false;
     try {
-        Statement st(data.database(), QStringLiteral("SELECT ID, READ, Hdrs, Msg, HasAttc FROM ") +
-                                          Database::quoteIdentifier(table.tableName()) +
-                                          QStringLiteral(" ORDER BY rowid"));
         QList<qsizetype> withAttachments;
-        while (st.step()) {
-            if (st.type(0) == SQLITE_NULL)
+        std::string from, subject, date, texts; // reused from row to row
+        while (scan->step()) {
+            keys.append(scan->integer(0));
+            if (scan->type(1) == SQLITE_NULL)
                 continue;
             MessageListRow row;
-            if (st.type(0) == SQLITE_INTEGER) {
-                row.id = st.integer(0);
+            if (scan->type(1) == SQLITE_INTEGER) {
+                row.id = scan->integer(1);
             } else {
                 bool ok = false;
-                row.id = st.text(0).trimmed().toLongLong(&ok);
+                row.id = scan->text(1).trimmed().toLongLong(&ok);
                 if (!ok)
                     continue;
             }
-            row.status = int(st.integer(1));
+            row.status = int(scan->integer(2));
             const std::string_view hdrs =
-                st.type(2) == SQLITE_NULL ? std::string_view() : st.utf8(2);
-            const ListHeaders h = ListHeaders::parseUtf8(hdrs);
-            row.from = h.from;
-            row.subject = h.subject;
-            row.date = h.date;
+                scan->type(3) == SQLITE_NULL ? std::string_view() : scan->utf8(3);
+            ListHeaders::collectUtf8(hdrs, from, subject, date);
+            texts.assign(from).append(subject).append(date);
+            row.texts = QString::fromUtf8(texts.data(), qsizetype(texts.size()));
+            row.fromLength = utf16Length(from);
+            row.subjectLength = utf16Length(subject);
             const std::string_view msg =
-                st.type(3) == SQLITE_NULL ? std::string_view() : st.utf8(3);
+                scan->type(4) == SQLITE_NULL ? std::string_view() : scan->utf8(4);
             row.characters = utf16Length(hdrs) + utf16Length(msg);
-            if (booleanValue(st, 4))
+            if (booleanValue(*scan, 5))
                 withAttachments.append(rows.size());
             rows.append(std::move(row));
         }
+        complete = true;
         if (!withAttachments.isEmpty()) {
             const QHash<qint64, int> counts =
                 attachmentCounts(data.database(), trimmedName(mailbox));
@@ -125,6 +167,16 @@ QList<MessageListRow> MessageListLoader::load(TDataForm &data, const QString &ma
     } catch (const Error &) {
         // A failure while reading ends the listing with what was read.
     }
+    scan.reset();
+
+    // The scan has just read every key of the table: it is the shared
+    // table's snapshot, so selecting the mailbox need not read them again.
+    if (blank)
+        table.clearFilter();
+    else if (complete)
+        data.selectMailbox(mailbox, keys);
+    else
+        data.selectMailbox(mailbox);
     return rows;
 }
 

@@ -29,11 +29,11 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const
         case StatusColumn:
             return r.statusText();
         case FromColumn:
-            return r.from;
+            return r.from();
         case SubjectColumn:
-            return r.subject;
+            return r.subject();
         case SentAtColumn:
-            return r.date;
+            return r.date();
         case AttachmentColumn:
             return r.attachmentText();
         case SizeColumn:

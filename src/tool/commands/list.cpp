@@ -27,7 +27,7 @@ static int listCommand(const QStringList &args)
     const QChar tab = QLatin1Char('\t');
     QString out;
     for (const MessageListRow &r : rows) {
-        out += r.statusText() + tab + r.from + tab + r.subject + tab + r.date + tab +
+        out += r.statusText() + tab + r.from() + tab + r.subject() + tab + r.date() + tab +
                r.attachmentText() + tab + r.sizeText() + QLatin1Char('\n');
         if (out.size() > 1 << 20) {
             tool::writeOut(out);
