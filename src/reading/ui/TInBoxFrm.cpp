@@ -276,6 +276,12 @@ void TInBoxFrm::clearMessageView(bool attachmentsToo)
     }
 }
 
+void TInBoxFrm::closeEvent(QCloseEvent *event)
+{
+    emit messageButtonsChanged(false);
+    QWidget::closeEvent(event);
+}
+
 bool TInBoxFrm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_list && event->type() == QEvent::KeyRelease) {

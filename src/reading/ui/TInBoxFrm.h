@@ -100,6 +100,8 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A mailbox window that closes leaves no message selected.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildList();

@@ -176,25 +176,18 @@ TInBoxFrm *TMainForm::createMailboxWindow()
     connect(w, &TInBoxFrm::showMessageRequested, this,
             [this, w](const QString &id, int status) { emit showMessageRequested(w, id, status); });
     connect(w, &TInBoxFrm::commandRequested, this, [this](MainAction a) { action(a)->trigger(); });
-    QMdiSubWindow *sub = addChildWindow(w);
-    // A mailbox window that closes leaves no message selected.
-    connect(sub, &QObject::destroyed, this, [this] {
-        if (m_mdi)
-            setMessageButtonsEnabled(false);
-    });
+    addChildWindow(w);
     emit mailboxWindowCreated(w);
     return w;
 }
 
 void TMainForm::closeAllChildren()
 {
+    // A closed child leaves the list at once; the object itself goes when
+    // control returns to the event loop.
     const QList<QMdiSubWindow *> subs = m_mdi->subWindowList();
-    for (QMdiSubWindow *sub : subs) {
+    for (QMdiSubWindow *sub : subs)
         sub->close();
-        // Out of the list at once, so the caller sees no window left; the
-        // object itself goes when control returns to the event loop.
-        m_mdi->removeSubWindow(sub);
-    }
 }
 
 void TMainForm::createStartWindows()
