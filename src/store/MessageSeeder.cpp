@@ -252,7 +252,7 @@ void MessageSeeder::seed(TDataForm &data, const QString &mailbox, int count, uns
     Statement attach(
         db, QStringLiteral("INSERT INTO Attachm (MSGID, MbxID, ATTCS) VALUES (?1, ?2, ?3)"));
     for (int i = 0; i < count; ++i) {
-        when = when.addSecs(std::uniform_int_distribution<int>(60, 4 * 3600)(rng));
+        when = when.addSecs(std::uniform_int_distribution<int>(30, 3600)(rng));
         const Seeded m = makeMessage(rng, i + 1, when, me);
         insert.bind(1, qint64(m.status))
             .bind(2, m.hdrs)

@@ -4,7 +4,9 @@
 #include "reading/MessageListLoader.h"
 #include "reading/ui/ListImages.h"
 #include "reading/ui/MessageListModel.h"
+#include "store/MailboxNames.h"
 #include "store/MessageRecord.h"
+#include "store/TDataForm.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -249,6 +251,11 @@ void TInBoxFrm::listClick()
     }
     emit messageButtonsChanged(true);
     const QString id = identifier(row);
+    // The shared mailbox table may have been left on the mailbox of another
+    // mailbox window; the ID means nothing there.
+    Table &table = m_data.MailboxTbl;
+    if (!table.isOpen() || table.tableName() != mailboxTableName(m_currentMailbox))
+        m_data.selectMailbox(m_currentMailbox);
     const int status = MessageListLoader::storedStatus(m_data, id);
     if (status != MessageRecord::Unread)
         emit showMessageRequested(id, status);

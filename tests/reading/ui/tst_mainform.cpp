@@ -583,6 +583,31 @@ private slots:
         QCOMPARE(shown.at(1).at(0).value<TInBoxFrm *>(), window());
     }
 
+    // With two mailbox windows, a click reads the clicked window's mailbox
+    // even when the shared table was left on the other one.
+    void clickReadsTheClickedWindowsMailbox()
+    {
+        prepare([](TDataForm &data) {
+            addMessage(data, QStringLiteral("In"), 0, QStringLiteral("in"));
+            addMessage(data, QStringLiteral("Sent"), 3, QStringLiteral("sent"));
+        });
+        QVERIFY(start());
+        QMdiSubWindow *inWindow = main().mdiArea()->currentSubWindow();
+        main().addChildWindow(new QWidget); // a search results window
+        main().action(MainAction::ViewSent)->trigger();
+        QCOMPARE(main().childCount(), 2);
+        QCOMPARE(m_session->data().MailboxTbl.tableName(), QStringLiteral("SentMBX"));
+
+        main().mdiArea()->setActiveSubWindow(inWindow);
+        QCOMPARE(window()->currentMailbox(), QStringLiteral("In"));
+        QSignalSpy shown(&main(), &TMainForm::showMessageRequested);
+        clickRow(0);
+        QCOMPARE(m_session->data().MailboxTbl.tableName(), QStringLiteral("InMBX"));
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.at(0).at(2).toInt(), 1); // In's message was unread: marked read
+        QCOMPARE(window()->model()->row(0).statusText(), QStringLiteral("Read"));
+    }
+
     void updateMailboxIndexKeepsThePosition()
     {
         prepare([](TDataForm &data) {
