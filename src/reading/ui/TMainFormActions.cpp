@@ -100,6 +100,8 @@ void TMainForm::buildActions()
         }
         m_actions[size_t(s.id)] = a;
     }
+    for (const QAction *a : m_actions)
+        Q_ASSERT_X(a, "TMainForm", "an action without its entry in Specs");
     // The message buttons start disabled: nothing is selected yet.
     setMessageButtonsEnabled(false);
 }
