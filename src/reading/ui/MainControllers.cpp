@@ -1,6 +1,8 @@
 #include "MainControllers.h"
 
+#include "reading/ui/MessageViewerController.h"
 #include "reading/ui/WindowCommands.h"
+#include "store/ui/MessageCommands.h"
 
 namespace bf
 {
@@ -10,6 +12,8 @@ QList<MainController *> installMainControllers(TMainForm &main)
     // One line per feature; each controller connects its own commands.
     return {
         new WindowCommands(main),
+        new MessageViewerController(main),
+        new MessageCommands(main),
     };
 }
 
