@@ -13,8 +13,9 @@ class TDataForm;
 // reached by its ID. The viewer and the message commands read and write a
 // single message this way rather than by filtering the shared table: a filter
 // change re-reads the keys of the whole table, which for a large mailbox
-// costs far more than the message itself. The shared table's snapshot is kept
-// in step with what is written here.
+// costs far more than the message itself. A status write or a delete goes
+// through the shared table when its snapshot holds the row, so what the
+// snapshot keeps stays true; an inserted row joins it at the next listing.
 struct MessageRow {
     qint64 id = 0;
     int status = 0;
