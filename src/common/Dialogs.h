@@ -46,6 +46,15 @@ public:
                              const QString &filter) = 0;
     virtual QString chooseFolder(const QString &caption, const QString &folder) = 0;
 
+    // The password prompt ("Enter password"): shows one line of information
+    // above a masked edit box. Returns the text as typed, or std::nullopt when
+    // the user cancels. The window layer answers with its own prompt window;
+    // the fallback is a plain masked prompt.
+    virtual std::optional<QString> enterPassword(const QString &information)
+    {
+        return prompt(information, QStringLiteral("Enter password"), QString(), true);
+    }
+
     // Shorthands for the kinds the program uses everywhere.
     // "Information" box with the information icon and OK.
     void information(const QString &text) {

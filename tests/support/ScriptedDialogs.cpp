@@ -5,7 +5,7 @@
 static QString kindName(int kind)
 {
     static const char *names[] = {"message", "prompt", "openFile", "openFiles", "saveFile",
-                                  "chooseFolder"};
+                                  "chooseFolder", "enterPassword"};
     return QString::fromLatin1(names[kind]);
 }
 
@@ -82,6 +82,15 @@ ScriptedDialogs &ScriptedDialogs::expectChooseFolder(const QString &caption, con
     return *this;
 }
 
+ScriptedDialogs &ScriptedDialogs::expectEnterPassword(const QString &information,
+                                                     std::optional<QString> answer)
+{
+    Step s{Kind::Password, information, QStringLiteral("Enter password"), Icon::None, {},
+           NoButton, answer, {}};
+    m_script.append(s);
+    return *this;
+}
+
 std::optional<ScriptedDialogs::Step> ScriptedDialogs::take(Kind kind, const QString &text,
                                                            const QString &caption)
 {
@@ -141,4 +150,10 @@ QString ScriptedDialogs::chooseFolder(const QString &caption, const QString &)
 {
     auto s = take(Kind::ChooseFolder, QString(), caption);
     return s ? s->textAnswer.value_or(QString()) : QString();
+}
+
+std::optional<QString> ScriptedDialogs::enterPassword(const QString &information)
+{
+    auto s = take(Kind::Password, information, QStringLiteral("Enter password"));
+    return s ? s->textAnswer : std::nullopt;
 }

@@ -30,6 +30,9 @@ public:
     ScriptedDialogs &expectOpenFiles(const QString &caption, const QStringList &answer);
     ScriptedDialogs &expectSaveFile(const QString &caption, const QString &answer);
     ScriptedDialogs &expectChooseFolder(const QString &caption, const QString &answer);
+    // The password prompt with exactly this information line; std::nullopt
+    // answers Cancel.
+    ScriptedDialogs &expectEnterPassword(const QString &information, std::optional<QString> answer);
 
     // Every question asked so far, as "kind|caption|text" lines.
     const QStringList &log() const { return m_log; }
@@ -47,9 +50,10 @@ public:
     QString saveFile(const QString &caption, const QString &suggested,
                      const QString &filter) override;
     QString chooseFolder(const QString &caption, const QString &folder) override;
+    std::optional<QString> enterPassword(const QString &information) override;
 
 private:
-    enum class Kind { Message, Prompt, OpenFile, OpenFiles, SaveFile, ChooseFolder };
+    enum class Kind { Message, Prompt, OpenFile, OpenFiles, SaveFile, ChooseFolder, Password };
     struct Step {
         Kind kind;
         QString text;
