@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -72,8 +73,13 @@ OptionsAccountsPage::OptionsAccountsPage(Settings &settings, Dialogs &dialogs, Q
 
 bool OptionsAccountsPage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_fields->email && event->type() == QEvent::FocusOut)
-        fillInFromAddress();
+    // The fill-in belongs to moving on to another field of the page; the
+    // window losing activation (another program, a message box) is no reason.
+    if (watched == m_fields->email && event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            fillInFromAddress();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -48,9 +48,9 @@ class TstAccountsPage : public QObject
         return a;
     }
 
-    static void leaveField(QWidget *w)
+    static void leaveField(QWidget *w, Qt::FocusReason reason = Qt::TabFocusReason)
     {
-        QFocusEvent out(QEvent::FocusOut);
+        QFocusEvent out(QEvent::FocusOut, reason);
         QApplication::sendEvent(w, &out);
     }
 
@@ -163,6 +163,8 @@ private slots:
         OptionsAccountsPage page(s, d);
         AccountFieldsForm *f = page.fields();
         f->email->setText(QStringLiteral("carl@yahoo.com"));
+        leaveField(f->email, Qt::ActiveWindowFocusReason); // another window: no fill-in
+        QCOMPARE(f->incomingServer->text(), QString());
         f->outgoingServer->setText(QStringLiteral("mine"));
         leaveField(f->email);
         QCOMPARE(f->userName->text(), QString());
