@@ -4,23 +4,25 @@
 #include "settings/Settings.h"
 
 #include <QAction>
+#include <QMenu>
 
 namespace bf
 {
 
-AccountMenu::AccountMenu(QWidget *parent) : QMenu(parent)
+AccountMenu::AccountMenu(QMenu *menu) : QObject(menu), m_menu(menu)
 {
-    m_noAccounts = addAction(QStringLiteral("(no acounts defined)"));
+    setObjectName(QStringLiteral("accountMenu"));
+    m_noAccounts = m_menu->addAction(QStringLiteral("(no acounts defined)"));
     m_noAccounts->setEnabled(false);
-    addSeparator();
-    m_addAccount = addAction(QStringLiteral("Add acount.."));
+    m_menu->addSeparator();
+    m_addAccount = m_menu->addAction(QStringLiteral("Add acount.."));
     connect(m_addAccount, &QAction::triggered, this, &AccountMenu::addAccountRequested);
 }
 
 void AccountMenu::rebuild(Settings &settings)
 {
     for (QAction *a : std::as_const(m_accountActions)) {
-        removeAction(a);
+        m_menu->removeAction(a);
         delete a;
     }
     m_accountActions.clear();
@@ -28,11 +30,11 @@ void AccountMenu::rebuild(Settings &settings)
     for (int i = 0; i < labels.size(); ++i) {
         // "&" in a menu text marks the access key; a label shows it as it is.
         QString text = labels[i];
-        auto *a = new QAction(text.replace(QLatin1Char('&'), QStringLiteral("&&")), this);
+        auto *a = new QAction(text.replace(QLatin1Char('&'), QStringLiteral("&&")), m_menu);
         const int n = i + 1;
         a->setData(n);
         connect(a, &QAction::triggered, this, [this, n] { emit accountChosen(n); });
-        insertAction(m_noAccounts, a);
+        m_menu->insertAction(m_noAccounts, a);
         m_accountActions.append(a);
     }
     m_noAccounts->setVisible(labels.isEmpty());
@@ -40,7 +42,7 @@ void AccountMenu::rebuild(Settings &settings)
 
 void AccountMenu::popupAt(QWidget *button)
 {
-    popup(button->mapToGlobal(QPoint(5, 30)));
+    m_menu->popup(button->mapToGlobal(QPoint(5, 30)));
 }
 
 } // namespace bf

@@ -1,23 +1,29 @@
 #pragma once
 
-#include <QMenu>
+#include <QList>
+#include <QObject>
 
 class QAction;
+class QMenu;
+class QWidget;
 
 namespace bf
 {
 
 class Settings;
 
-// The account menu of the "Check mail" button: one entry per account in
-// account order, captioned with the account's label, then the disabled entry
-// "(no acounts defined)" (visible exactly when there are no accounts), a
-// separator and "Add acount..".
-class AccountMenu : public QMenu
+// The account menu of the "Check mail" button, kept in a menu that the main
+// window owns: one entry per account in account order, captioned with the
+// account's label, then the disabled entry "(no acounts defined)" (visible
+// exactly when there are no accounts), a separator and "Add acount..".
+class AccountMenu : public QObject
 {
     Q_OBJECT
 public:
-    explicit AccountMenu(QWidget *parent = nullptr);
+    // Adds the fixed entries to the menu; the menu owns this object.
+    explicit AccountMenu(QMenu *menu);
+
+    QMenu *menu() const { return m_menu; }
 
     // Removes the account entries and builds them anew from the settings file.
     void rebuild(Settings &settings);
@@ -34,10 +40,11 @@ public:
 signals:
     // The user chose account n (1 to AccCount).
     void accountChosen(int n);
-    // The user chose "Add acount..": the caller opens the Options dialog.
+    // The user chose "Add acount..": the Options dialog is to open.
     void addAccountRequested();
 
 private:
+    QMenu *m_menu;
     QList<QAction *> m_accountActions;
     QAction *m_noAccounts;
     QAction *m_addAccount;

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -87,12 +88,13 @@ private slots:
     void accountMenuWithoutAccounts()
     {
         Settings s(path());
-        AccountMenu menu;
+        QMenu owner;
+        AccountMenu menu(&owner);
         menu.rebuild(s);
         QCOMPARE(menu.accountActions().size(), 0);
         QVERIFY(menu.noAccountsAction()->isVisible());
         QVERIFY(!menu.noAccountsAction()->isEnabled());
-        const QList<QAction *> all = menu.actions();
+        const QList<QAction *> all = owner.actions();
         QCOMPARE(all.size(), 3);
         QCOMPARE(all[0]->text(), QStringLiteral("(no acounts defined)"));
         QVERIFY(all[1]->isSeparator());
@@ -113,13 +115,14 @@ private slots:
         a.realName = QStringLiteral(" ");
         a.email = QStringLiteral("second@x.org");
         list.add(a);
-        AccountMenu menu;
+        QMenu owner;
+        AccountMenu menu(&owner);
         menu.rebuild(s);
         QCOMPARE(menu.accountActions().size(), 2);
         QCOMPARE(menu.accountActions()[0]->text(), QStringLiteral("Tom && Jerry <tj@x.org>"));
         QCOMPARE(menu.accountActions()[1]->text(), QStringLiteral("second@x.org"));
         QCOMPARE(menu.accountActions()[1]->data().toInt(), 2);
-        QCOMPARE(menu.actions().first(), menu.accountActions()[0]);
+        QCOMPARE(owner.actions().first(), menu.accountActions()[0]);
         QVERIFY(!menu.noAccountsAction()->isVisible());
         QSignalSpy chosen(&menu, &AccountMenu::accountChosen);
         menu.accountActions()[1]->trigger();
@@ -130,10 +133,10 @@ private slots:
         list.remove(1);
         menu.rebuild(s);
         QCOMPARE(menu.accountActions().size(), 1);
-        QCOMPARE(menu.actions().size(), 4);
+        QCOMPARE(owner.actions().size(), 4);
         list.remove(1);
         menu.rebuild(s);
-        QCOMPARE(menu.actions().size(), 3);
+        QCOMPARE(owner.actions().size(), 3);
         QVERIFY(menu.noAccountsAction()->isVisible());
     }
 };
