@@ -1,0 +1,20 @@
+#include "MainControllers.h"
+
+#include "reading/ui/MessageViewerController.h"
+#include "reading/ui/WindowCommands.h"
+#include "store/ui/MessageCommands.h"
+
+namespace bf
+{
+
+QList<MainController *> installMainControllers(TMainForm &main)
+{
+    // One line per feature; each controller connects its own commands.
+    return {
+        new WindowCommands(main),
+        new MessageViewerController(main),
+        new MessageCommands(main),
+    };
+}
+
+} // namespace bf
