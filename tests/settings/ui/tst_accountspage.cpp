@@ -1,4 +1,5 @@
 #include "ScriptedDialogs.h"
+#include "common/ui/WidgetDialogs.h"
 #include "settings/AccountList.h"
 #include "settings/PasswordScrambling.h"
 #include "settings/Settings.h"
@@ -17,6 +18,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace bf;
@@ -423,6 +425,38 @@ private slots:
         QCOMPARE(prompt.controls().password->echoMode(), QLineEdit::Normal);
         QTest::keyClicks(prompt.controls().password, QStringLiteral(" pw "));
         QCOMPARE(prompt.password(), QStringLiteral(" pw "));
+    }
+
+    // The window layer answers the password question with the prompt window.
+    void widgetDialogsUseThePrompt_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("ok") << true;
+        QTest::newRow("cancel") << false;
+    }
+    void widgetDialogsUseThePrompt()
+    {
+        QFETCH(bool, ok);
+        QString shown;
+        QTimer::singleShot(0, this, [&] {
+            TPasswordEnterFrm *prompt = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *p = qobject_cast<TPasswordEnterFrm *>(w); p && p->isVisible())
+                    prompt = p;
+            if (!prompt) { // some other window is modal: close it so the test fails, not hangs
+                if (QWidget *modal = QApplication::activeModalWidget())
+                    modal->close();
+                return;
+            }
+            shown = prompt->information();
+            prompt->controls().password->setText(QStringLiteral(" typed "));
+            ok ? prompt->accept() : prompt->reject();
+        });
+        WidgetDialogs dialogs;
+        const std::optional<QString> answer =
+            dialogs.enterPassword(QStringLiteral("Please enter the account password."));
+        QCOMPARE(shown, QStringLiteral("Please enter the account password."));
+        QCOMPARE(answer, ok ? std::optional<QString>(QStringLiteral(" typed ")) : std::nullopt);
     }
 };
 
