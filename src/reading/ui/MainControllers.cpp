@@ -2,6 +2,7 @@
 
 #include "reading/ui/MessageViewerController.h"
 #include "reading/ui/WindowCommands.h"
+#include "settings/ui/SettingsCommands.h"
 #include "store/ui/MessageCommands.h"
 
 namespace bf
@@ -14,6 +15,7 @@ QList<MainController *> installMainControllers(TMainForm &main)
         new WindowCommands(main),
         new MessageViewerController(main),
         new MessageCommands(main),
+        new SettingsCommands(main),
     };
 }
 
