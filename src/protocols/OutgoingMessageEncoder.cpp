@@ -48,18 +48,26 @@ private:
     QByteArray m_data;
 };
 
+// Opens the file for reading or throws the error the user reads.
+void openAttachment(QFile &file)
+{
+    const QString path = file.fileName();
+    const bool folder = QFileInfo(path).isDir();
+    if (folder || !file.open(QIODevice::ReadOnly)) {
+        throw Error(QStringLiteral("Cannot open file \"%1\". %2")
+                        .arg(QDir::toNativeSeparators(path),
+                             folder ? QStringLiteral("It is a folder.") : file.errorString()));
+    }
+}
+
 Attachment readAttachment(const QString &path)
 {
     QFile file(path);
-    const QString shown = QDir::toNativeSeparators(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
-        const QString reason =
-            QFileInfo(path).isDir() ? QStringLiteral("It is a folder.") : file.errorString();
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(shown, reason));
-    }
+    openAttachment(file);
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("Cannot read file \"%1\". %2").arg(shown, file.errorString()));
+        throw Error(QStringLiteral("Cannot read file \"%1\". %2")
+                        .arg(QDir::toNativeSeparators(path), file.errorString()));
     return {QFileInfo(path).fileName(), bytes};
 }
 
@@ -103,6 +111,16 @@ void writeBody(Writer &out, const QStringList &body, bool ascii)
 }
 
 } // namespace
+
+void OutgoingMessageEncoder::checkAttachments(const MailMessage &message)
+{
+    for (const MessagePart &part : message.parts) {
+        if (part.kind != MessagePart::Kind::Attachment)
+            continue;
+        QFile file(part.filePath);
+        openAttachment(file);
+    }
+}
 
 bool OutgoingMessageEncoder::isAscii(const QStringList &lines)
 {

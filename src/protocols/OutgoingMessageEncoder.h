@@ -33,6 +33,10 @@ public:
     static QByteArray encode(const MailMessage &message,
                              const QDateTime &now = QDateTime::currentDateTime());
 
+    // Opens every attachment file of the message. Throws bf::Error, as
+    // encode() does, for the first one that cannot be opened.
+    static void checkAttachments(const MailMessage &message);
+
     // One text line in quoted-printable (RFC 2045 6.7): the pieces of at most
     // 76 characters, all but the last ending in a soft line break "=".
     static QList<QByteArray> quotedPrintable(const QByteArray &line);
