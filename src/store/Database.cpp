@@ -22,8 +22,8 @@ Statement::Statement(Database &db, const QString &sql) : m_db(db)
         // failed as what it was meant to do: an INSERT, UPDATE or DELETE that
         // fails here is a failed write for the caller.
         const QString verb = sql.trimmed().section(QLatin1Char(' '), 0, 0);
-        const bool reading = verb.compare(QLatin1String("SELECT"), Qt::CaseInsensitive) == 0
-                             || verb.compare(QLatin1String("PRAGMA"), Qt::CaseInsensitive) == 0;
+        const bool reading = verb.compare(QLatin1String("SELECT"), Qt::CaseInsensitive) == 0 ||
+                             verb.compare(QLatin1String("PRAGMA"), Qt::CaseInsensitive) == 0;
         db.fail(rc, !reading, QStringLiteral("prepare"));
     }
     m_writes = !sqlite3_stmt_readonly(m_stmt);

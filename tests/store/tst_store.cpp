@@ -281,7 +281,8 @@ private slots:
             for (const char *write : {"insert", "insert then refresh", "edit", "delete"}) {
                 if (QByteArray(store) == "full" && QByteArray(write) == "delete")
                     continue; // deleting needs no room
-                QTest::addRow("%s, %s", store, write) << QString::fromLatin1(store) << QString::fromLatin1(write);
+                QTest::addRow("%s, %s", store, write)
+                    << QString::fromLatin1(store) << QString::fromLatin1(write);
             }
         }
     }
@@ -298,7 +299,8 @@ private slots:
         } else if (store == QLatin1String("full")) {
             Statement pages(db, QStringLiteral("PRAGMA page_count"));
             QVERIFY(pages.step());
-            db.execute(QStringLiteral("PRAGMA max_page_count=") + QString::number(pages.integer(0)));
+            db.execute(QStringLiteral("PRAGMA max_page_count=") +
+                       QString::number(pages.integer(0)));
         } else {
             db.execute(QStringLiteral("DROP TABLE InMBX"));
         }
@@ -319,8 +321,10 @@ private slots:
             }
             QFAIL("the write should have failed");
         } catch (const bf::Error &e) {
-            QVERIFY2(e.message().toLower().contains(QStringLiteral("write failure")), qPrintable(e.message()));
-            QVERIFY2(!e.message().toLower().contains(QStringLiteral("read failure")), qPrintable(e.message()));
+            QVERIFY2(e.message().toLower().contains(QStringLiteral("write failure")),
+                     qPrintable(e.message()));
+            QVERIFY2(!e.message().toLower().contains(QStringLiteral("read failure")),
+                     qPrintable(e.message()));
         }
     }
 
