@@ -26,8 +26,8 @@ for p in "${want[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-SUDO=""
-[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+SUDO=()
+[ "$(id -u)" -ne 0 ] && SUDO=(sudo -E)
 
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
@@ -35,12 +35,12 @@ export DEBIAN_FRONTEND=noninteractive
 # servers run from config files in a temporary folder.
 made_policy=0
 if [ "$servers" -eq 1 ] && [ ! -e /usr/sbin/policy-rc.d ]; then
-  printf '#!/bin/sh\nexit 101\n' | $SUDO tee /usr/sbin/policy-rc.d >/dev/null
-  $SUDO chmod 755 /usr/sbin/policy-rc.d
+  printf '#!/bin/sh\nexit 101\n' | "${SUDO[@]}" tee /usr/sbin/policy-rc.d >/dev/null
+  "${SUDO[@]}" chmod 755 /usr/sbin/policy-rc.d
   made_policy=1
 fi
-cleanup() { [ "$made_policy" -eq 1 ] && $SUDO rm -f /usr/sbin/policy-rc.d; true; }
+cleanup() { [ "$made_policy" -eq 1 ] && "${SUDO[@]}" rm -f /usr/sbin/policy-rc.d; true; }
 trap cleanup EXIT
-echo "postfix postfix/main_mailer_type select No configuration" | $SUDO debconf-set-selections
-$SUDO apt-get update -qq
-$SUDO -E apt-get install -y -qq --no-install-recommends "${missing[@]}"
+echo "postfix postfix/main_mailer_type select No configuration" | "${SUDO[@]}" debconf-set-selections
+"${SUDO[@]}" apt-get update -qq
+"${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

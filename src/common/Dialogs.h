@@ -46,6 +46,25 @@ public:
                              const QString &filter) = 0;
     virtual QString chooseFolder(const QString &caption, const QString &folder) = 0;
 
+    // A server's TLS certificate could not be verified: asks whether to trust
+    // it anyway, showing host, port, the reason and the certificate's SHA-256
+    // fingerprint. True only when the user accepts it. The window layer and
+    // tests may override it; by default it is a "Question" box with Yes and No.
+    virtual bool acceptCertificate(const QString &host, quint16 port, const QString &reason,
+                                   const QString &fingerprint)
+    {
+        return question(certificateQuestion(host, port, reason, fingerprint));
+    }
+    // The text of that question.
+    static QString certificateQuestion(const QString &host, quint16 port, const QString &reason,
+                                       const QString &fingerprint)
+    {
+        return QStringLiteral("The certificate of %1 (port %2) could not be verified: %3.\n\n"
+                              "SHA-256 fingerprint:\n%4\n\n"
+                              "Trust this certificate and connect anyway?")
+            .arg(host, QString::number(port), reason, fingerprint);
+    }
+
     // Shorthands for the kinds the program uses everywhere.
     // "Information" box with the information icon and OK.
     void information(const QString &text) {

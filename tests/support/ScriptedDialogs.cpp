@@ -5,7 +5,7 @@
 static QString kindName(int kind)
 {
     static const char *names[] = {"message", "prompt", "openFile", "openFiles", "saveFile",
-                                  "chooseFolder"};
+                                  "chooseFolder", "certificate"};
     return QString::fromLatin1(names[kind]);
 }
 
@@ -82,6 +82,14 @@ ScriptedDialogs &ScriptedDialogs::expectChooseFolder(const QString &caption, con
     return *this;
 }
 
+ScriptedDialogs &ScriptedDialogs::expectCertificate(const QString &host, quint16 port, bool accept)
+{
+    Step s{Kind::Certificate, host + QLatin1Char(':') + QString::number(port), QString(),
+           Icon::None, {}, accept ? Yes : No, std::nullopt, {}};
+    m_script.append(s);
+    return *this;
+}
+
 std::optional<ScriptedDialogs::Step> ScriptedDialogs::take(Kind kind, const QString &text,
                                                            const QString &caption)
 {
@@ -141,4 +149,13 @@ QString ScriptedDialogs::chooseFolder(const QString &caption, const QString &)
 {
     auto s = take(Kind::ChooseFolder, QString(), caption);
     return s ? s->textAnswer.value_or(QString()) : QString();
+}
+
+bool ScriptedDialogs::acceptCertificate(const QString &host, quint16 port, const QString &reason,
+                                        const QString &fingerprint)
+{
+    m_certificateReason = reason;
+    m_certificateFingerprint = fingerprint;
+    auto s = take(Kind::Certificate, host + QLatin1Char(':') + QString::number(port), QString());
+    return s && s->button == Yes;
 }

@@ -30,10 +30,15 @@ public:
     ScriptedDialogs &expectOpenFiles(const QString &caption, const QStringList &answer);
     ScriptedDialogs &expectSaveFile(const QString &caption, const QString &answer);
     ScriptedDialogs &expectChooseFolder(const QString &caption, const QString &answer);
+    // The question about an unverified server certificate for host:port.
+    ScriptedDialogs &expectCertificate(const QString &host, quint16 port, bool accept);
 
     // Every question asked so far, as "kind|caption|text" lines.
     const QStringList &log() const { return m_log; }
     bool allUsed() const { return m_script.isEmpty(); }
+    // Reason and fingerprint of the last certificate question.
+    const QString &certificateReason() const { return m_certificateReason; }
+    const QString &certificateFingerprint() const { return m_certificateFingerprint; }
     // Forget the rest of the script without failing.
     void clear() { m_script.clear(); }
 
@@ -47,9 +52,11 @@ public:
     QString saveFile(const QString &caption, const QString &suggested,
                      const QString &filter) override;
     QString chooseFolder(const QString &caption, const QString &folder) override;
+    bool acceptCertificate(const QString &host, quint16 port, const QString &reason,
+                           const QString &fingerprint) override;
 
 private:
-    enum class Kind { Message, Prompt, OpenFile, OpenFiles, SaveFile, ChooseFolder };
+    enum class Kind { Message, Prompt, OpenFile, OpenFiles, SaveFile, ChooseFolder, Certificate };
     struct Step {
         Kind kind;
         QString text;
@@ -67,4 +74,6 @@ private:
 
     QList<Step> m_script;
     QStringList m_log;
+    QString m_certificateReason;
+    QString m_certificateFingerprint;
 };

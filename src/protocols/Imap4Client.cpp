@@ -1,0 +1,296 @@
+#include "Imap4Client.h"
+
+#include "common/Error.h"
+#include "protocols/LineConnection.h"
+
+namespace bf
+{
+
+using namespace ImapResponse;
+
+// The server's text of a refusal, as the message of the error it raises.
+static QString serverText(const StatusLine &reply)
+{
+    return reply.text.isEmpty() ? QStringLiteral("The server refused the command.")
+                                : QString::fromUtf8(reply.text);
+}
+
+QString Imap4Client::stateName(State state)
+{
+    switch (state) {
+    case State::NonAuthenticated:
+        return QStringLiteral("Non Authenticated");
+    case State::Authenticated:
+        return QStringLiteral("Authenticated");
+    case State::Selected:
+        return QStringLiteral("Selected");
+    }
+    return QString();
+}
+
+bool Imap4Client::isConnected() const
+{
+    return m_connection.isOpen();
+}
+
+void Imap4Client::requireState(std::initializer_list<State> allowed) const
+{
+    for (State s : allowed)
+        if (s == m_state)
+            return;
+    throw Error(QStringLiteral("Unable to execute command, wrong connection state;"
+                               "Current connection state: %1.")
+                    .arg(stateName(m_state)));
+}
+
+QByteArray Imap4Client::nextTag()
+{
+    return "C" + QByteArray::number(++m_tagCounter);
+}
+
+template <typename Work> auto Imap4Client::guarded(Work work) -> decltype(work())
+{
+    try {
+        return work();
+    } catch (const Error &) {
+        if (!m_connection.isOpen())
+            m_state = State::NonAuthenticated;
+        throw;
+    }
+}
+
+QByteArray Imap4Client::readLine()
+{
+    try {
+        return m_connection.readLine();
+    } catch (const Error &) {
+        m_connection.close();
+        m_state = State::NonAuthenticated;
+        throw;
+    }
+}
+
+Fetch Imap4Client::readResponse(const QByteArray &firstLine)
+{
+    // A literal's bytes are read by their announced count (RFC 3501 section
+    // 4.3), so nothing inside one - not even a line ")" or a tagged-looking
+    // line - is mistaken for the response's structure.
+    Fetch response;
+    response.lines.append(firstLine);
+    while (const auto size = literalSize(response.lines.last())) {
+        try {
+            response.literals.append(m_connection.readBytes(*size));
+        } catch (const Error &) {
+            m_connection.close();
+            m_state = State::NonAuthenticated;
+            throw;
+        }
+        response.lines.append(readLine());
+    }
+    return response;
+}
+
+void Imap4Client::waitForContinuation(const QByteArray &tag)
+{
+    // RFC 3501 section 7.5: "+" asks for the literal; a tagged reply here
+    // means the server refused the command.
+    for (;;) {
+        const QByteArray line = readLine();
+        if (line.startsWith('+'))
+            return;
+        if (isTagged(line, tag)) {
+            throw Error(serverText(parseTagged(line, tag)));
+        }
+        readResponse(line);
+    }
+}
+
+void Imap4Client::sendCommand(const QByteArray &tag, const QByteArray &command,
+                              const QList<Argument> &arguments)
+{
+    QByteArray pending = tag + ' ' + command;
+    for (const Argument &argument : arguments) {
+        pending += ' ';
+        if (!argument.literal) {
+            pending += argument.text;
+            continue;
+        }
+        m_connection.writeLine(pending + '{' + QByteArray::number(argument.text.size()) + '}');
+        waitForContinuation(tag);
+        pending = argument.text;
+    }
+    m_connection.writeLine(pending);
+}
+
+StatusLine Imap4Client::readToTagged(const QByteArray &tag,
+                                     const std::function<void(const Fetch &)> &untagged)
+{
+    for (;;) {
+        const QByteArray line = readLine();
+        if (isTagged(line, tag))
+            return parseTagged(line, tag);
+        const Fetch response = readResponse(line);
+        if (untagged)
+            untagged(response);
+    }
+}
+
+void Imap4Client::run(const QByteArray &command, const QList<Argument> &arguments,
+                      const std::function<void(const Fetch &)> &untagged)
+{
+    const QByteArray tag = nextTag();
+    sendCommand(tag, command, arguments);
+    const StatusLine reply = readToTagged(tag, untagged);
+    if (reply.status != Status::Ok)
+        throw Error(serverText(reply));
+}
+
+void Imap4Client::connectAndLogin(const QString &host, quint16 port, bool tls, const QString &user,
+                                  const QString &password)
+{
+    m_state = State::NonAuthenticated;
+    m_connection.open(host, port, tls);
+    try {
+        if (m_connected)
+            m_connected();
+        // Greeting, RFC 3501 section 7.1: OK goes on with LOGIN, PREAUTH is
+        // already authenticated; NO, BAD and BYE refuse the connection.
+        const StatusLine greeting = parseGreeting(readLine());
+        m_tagCounter = 0;
+        if (greeting.status == Status::Preauth) {
+            m_state = State::Authenticated;
+            return;
+        }
+        if (greeting.status != Status::Ok)
+            throw Error(serverText(greeting));
+        // LOGIN, RFC 3501 section 6.2.3.
+        run("LOGIN", {argument(user.toUtf8()), argument(password.toUtf8())}, nullptr);
+        m_state = State::Authenticated;
+    } catch (...) {
+        m_connection.close();
+        m_state = State::NonAuthenticated;
+        throw;
+    }
+}
+
+int Imap4Client::selectInbox()
+{
+    requireState({State::Authenticated, State::Selected});
+    return guarded([this] {
+        // SELECT, RFC 3501 section 6.3.1; the count comes in "* n EXISTS".
+        int count = 0;
+        // A failed SELECT leaves no mailbox selected (section 6.3.1).
+        m_state = State::Authenticated;
+        run("SELECT \"INBOX\"", {}, [&count](const Fetch &response) {
+            if (const auto exists = existsCount(response.lines.first()))
+                count = *exists;
+        });
+        m_state = State::Selected;
+        return count;
+    });
+}
+
+FetchedMessage Imap4Client::fetch(int n, const QByteArray &item, bool headerOnly)
+{
+    // FETCH, RFC 3501 section 6.4.5; the reply is "* n FETCH (...)" with the
+    // item's value among its data items (section 7.4.2). The server may put
+    // other items (FLAGS, UID) first and may send unrelated untagged
+    // responses in between.
+    const QByteArray tag = nextTag();
+    sendCommand(tag, "FETCH " + QByteArray::number(n) + " (" + item + ")", {});
+    std::optional<FetchedMessage> message;
+    QString problem;
+    for (;;) {
+        const QByteArray line = readLine();
+        if (isTagged(line, tag)) {
+            const StatusLine reply = parseTagged(line, tag);
+            if (reply.status != Status::Ok)
+                throw Error(serverText(reply));
+            if (!message)
+                throw Error(problem.isEmpty()
+                                ? QStringLiteral("The server sent no %1 for message %2.")
+                                      .arg(QString::fromLatin1(item), QString::number(n))
+                                : problem);
+            return *message;
+        }
+        if (fetchNumber(line) != n) {
+            readResponse(line);
+            continue;
+        }
+        if (line.toUpper().endsWith(" (" + item)) {
+            // No literal: the data follows line by line up to a line ")".
+            FetchedMessage lines;
+            bool inHeader = true;
+            for (QByteArray data = readLine(); data != ")"; data = readLine()) {
+                if (inHeader && data.isEmpty()) {
+                    if (!headerOnly)
+                        inHeader = false;
+                    continue;
+                }
+                (inHeader ? lines.header : lines.body) += data + "\r\n";
+            }
+            message = lines;
+            continue;
+        }
+        const Fetch response = readResponse(line);
+        try {
+            if (const auto value = fetchItem(response, item)) {
+                message = FetchedMessage::split(*value);
+                if (headerOnly)
+                    message->body.clear();
+            }
+        } catch (const Error &e) {
+            // Read on to the tagged reply, so the next command stays in step.
+            problem = e.message();
+        }
+    }
+}
+
+QByteArray Imap4Client::fetchHeader(int n)
+{
+    requireState({State::Selected});
+    return guarded([&] { return fetch(n, "RFC822.HEADER", true).header; });
+}
+
+FetchedMessage Imap4Client::fetchMessage(int n)
+{
+    requireState({State::Selected});
+    return guarded([&] { return fetch(n, "RFC822", false); });
+}
+
+void Imap4Client::markDeleted(const QList<int> &numbers)
+{
+    requireState({State::Selected});
+    if (numbers.isEmpty())
+        return;
+    // STORE, RFC 3501 section 6.4.6; .SILENT asks for no FETCH replies.
+    QByteArrayList set;
+    for (int n : numbers)
+        set.append(QByteArray::number(n));
+    guarded([&] {
+        run("STORE " + set.join(',') + " +FLAGS.SILENT (\\Deleted)", {}, nullptr);
+        return 0;
+    });
+}
+
+void Imap4Client::logout()
+{
+    // LOGOUT, RFC 3501 section 6.1.3: "* BYE", then the tagged reply. The
+    // connection ends either way.
+    if (!m_connection.isOpen()) {
+        m_state = State::NonAuthenticated;
+        return;
+    }
+    std::optional<Error> failure;
+    try {
+        run("LOGOUT", {}, nullptr);
+    } catch (const Error &e) {
+        failure = e;
+    }
+    m_connection.close();
+    m_state = State::NonAuthenticated;
+    if (failure)
+        throw *failure;
+}
+
+} // namespace bf

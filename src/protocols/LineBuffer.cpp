@@ -1,0 +1,62 @@
+#include "LineBuffer.h"
+
+#include "common/Error.h"
+
+namespace bf
+{
+
+static Error lineTooLong()
+{
+    return Error(QStringLiteral("Max line length exceeded."));
+}
+
+void LineBuffer::append(const QByteArray &bytes)
+{
+    compact();
+    m_data.append(bytes);
+}
+
+void LineBuffer::clear()
+{
+    m_data.clear();
+    m_start = 0;
+}
+
+void LineBuffer::compact()
+{
+    if (m_start > 0 && m_start >= m_data.size() / 2) {
+        m_data.remove(0, m_start);
+        m_start = 0;
+    }
+}
+
+std::optional<QByteArray> LineBuffer::takeLine()
+{
+    const qsizetype end = m_data.indexOf('\n', m_start);
+    if (end < 0) {
+        // Room for the longest allowed line and the CR of its line end.
+        const qsizetype waiting = size();
+        if (waiting > maxLineLength + 1 || (waiting == maxLineLength + 1 && !m_data.endsWith('\r')))
+            throw lineTooLong();
+        return std::nullopt;
+    }
+    qsizetype length = end - m_start;
+    if (length > 0 && m_data.at(end - 1) == '\r')
+        --length;
+    if (length > maxLineLength)
+        throw lineTooLong();
+    QByteArray line = m_data.mid(m_start, length);
+    m_start = end + 1;
+    return line;
+}
+
+std::optional<QByteArray> LineBuffer::takeBytes(qsizetype count)
+{
+    if (size() < count)
+        return std::nullopt;
+    QByteArray block = m_data.mid(m_start, count);
+    m_start += count;
+    return block;
+}
+
+} // namespace bf

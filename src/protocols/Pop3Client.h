@@ -1,0 +1,62 @@
+#pragma once
+
+#include "protocols/FetchedMessage.h"
+#include "protocols/Pop3Reply.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace bf
+{
+
+class LineConnection;
+
+// A POP3 client (RFC 1939) that uses exactly USER, PASS, STAT, LIST n,
+// TOP n 0, RETR n, DELE n and QUIT, over a line connection it is given. Every
+// failure throws bf::Error; after a connection failure (including a line
+// over 16384 characters) the connection is closed, so no later reply is ever
+// read out of step.
+class Pop3Client
+{
+public:
+    explicit Pop3Client(LineConnection &connection) : m_connection(connection) {}
+
+    // Runs right after the network connection is made, before the greeting.
+    void setConnectedHandler(std::function<void()> handler) { m_connected = std::move(handler); }
+
+    // Connects, requires the "+OK" greeting and logs in with USER and PASS.
+    // Any failure closes the connection; the error carries the server's text.
+    void connectAndLogin(const QString &host, quint16 port, bool tls, const QString &user,
+                         const QString &password);
+    bool isConnected() const;
+
+    // STAT: the number of messages in the mailbox.
+    int messageCount();
+    // LIST n: the size of message n in octets, -1 when the reply has none.
+    qint64 messageSize(int n);
+    // TOP n 0: the header lines of message n (empty lines left out).
+    QByteArray header(int n);
+    // RETR n: message n; nothing when the server answers "-ERR".
+    std::optional<FetchedMessage> retrieve(int n);
+    // DELE n: marks message n for deletion at QUIT.
+    void deleteMessage(int n);
+    // QUIT: sent without reading the reply; the connection is closed right
+    // after. Never throws.
+    void quit();
+
+private:
+    Pop3Reply command(const QByteArray &line);
+    // Sends the line and requires "+OK"; throws with the reply text otherwise.
+    QByteArray require(const QByteArray &line);
+    QByteArray readLine();
+    // Multi-line data up to the line "." with dot-unstuffing.
+    std::optional<QByteArray> readDataLine();
+
+    LineConnection &m_connection;
+    std::function<void()> m_connected;
+};
+
+} // namespace bf

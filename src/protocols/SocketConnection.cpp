@@ -1,0 +1,403 @@
+#include "SocketConnection.h"
+
+#include "common/Dialogs.h"
+#include "common/Error.h"
+#include "protocols/CertificateMemory.h"
+#include "protocols/HostResolver.h"
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace bf
+{
+
+// Marks the connection busy for the length of one public call, so that code
+// run by the idle hook cannot start a second exchange in the middle of one.
+class SocketConnection::BusyGuard
+{
+public:
+    explicit BusyGuard(SocketConnection &c) : m_c(c)
+    {
+        if (m_c.m_busy)
+            throw Error(QStringLiteral("The connection is busy with another request."));
+        m_c.m_busy = true;
+    }
+    ~BusyGuard() { m_c.m_busy = false; }
+
+private:
+    SocketConnection &m_c;
+};
+
+static QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// The text of the newest OpenSSL error, or of errno when OpenSSL has none.
+static QString tlsError()
+{
+    const unsigned long code = ERR_get_error();
+    ERR_clear_error();
+    if (code == 0)
+        return errno ? systemError(errno) : QStringLiteral("the connection was closed");
+    char text[256];
+    ERR_error_string_n(code, text, sizeof text);
+    return QString::fromLatin1(text);
+}
+
+// True for a numeric IPv4 or IPv6 address rather than a host name.
+static bool isAddressLiteral(const QByteArray &host)
+{
+    in6_addr buffer;
+    return inet_pton(AF_INET, host.constData(), &buffer) == 1 ||
+           inet_pton(AF_INET6, host.constData(), &buffer) == 1;
+}
+
+static QString addressText(const sockaddr *address)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address->sa_family == AF_INET)
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in *>(address)->sin_addr, text,
+                  sizeof text);
+    else if (address->sa_family == AF_INET6)
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6 *>(address)->sin6_addr, text,
+                  sizeof text);
+    return QString::fromLatin1(text);
+}
+
+SocketConnection::SocketConnection(Dialogs *dialogs, CertificateMemory *memory)
+    : m_dialogs(dialogs), m_memory(memory)
+{
+    // A server that goes away while we write must give an error, not end
+    // the program: OpenSSL writes to the socket without MSG_NOSIGNAL.
+    static std::once_flag ignorePipe;
+    std::call_once(ignorePipe, [] { std::signal(SIGPIPE, SIG_IGN); });
+}
+
+SocketConnection::~SocketConnection()
+{
+    release();
+}
+
+void SocketConnection::release()
+{
+    if (m_ssl) {
+        SSL_free(m_ssl);
+        m_ssl = nullptr;
+    }
+    if (m_ctx) {
+        SSL_CTX_free(m_ctx);
+        m_ctx = nullptr;
+    }
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    m_open = false;
+    m_in.clear();
+}
+
+void SocketConnection::fail(const QString &error)
+{
+    release();
+    throw Error(error);
+}
+
+void SocketConnection::runIdleHook()
+{
+    if (m_idle)
+        m_idle();
+    m_sinceIdle.restart();
+    if (m_aborted)
+        fail(QStringLiteral("The connection was cancelled."));
+}
+
+void SocketConnection::waitFor(short events)
+{
+    for (;;) {
+        if (m_aborted)
+            fail(QStringLiteral("The connection was cancelled."));
+        pollfd p{m_fd, events, 0};
+        const int rc = ::poll(&p, 1, sliceMilliseconds);
+        if (rc < 0 && errno != EINTR)
+            fail(QStringLiteral("Waiting for the server failed: %1.").arg(systemError(errno)));
+        if (rc > 0) {
+            // Data that keeps coming must not starve the windows either.
+            if (m_sinceIdle.isValid() && m_sinceIdle.elapsed() >= sliceMilliseconds)
+                runIdleHook();
+            return;
+        }
+        runIdleHook();
+    }
+}
+
+void SocketConnection::open(const QString &host, quint16 port, bool tls)
+{
+    if (m_fd >= 0)
+        close();
+    BusyGuard busy(*this);
+    m_aborted = false;
+    m_fingerprint.clear();
+    m_host = host;
+    m_sinceIdle.start();
+    connectTcp(host, port);
+    if (tls)
+        startTls(host, port);
+    m_open = true;
+    status(QStringLiteral("Connected."));
+}
+
+void SocketConnection::connectTcp(const QString &host, quint16 port)
+{
+    status(QStringLiteral("Resolving hostname %1.").arg(host));
+    HostResolver resolver;
+    resolver.start(host, port);
+    while (!resolver.wait(sliceMilliseconds)) {
+        if (m_idle)
+            m_idle();
+        m_sinceIdle.restart();
+        if (m_aborted) {
+            resolver.cancel();
+            throw Error(QStringLiteral("The connection was cancelled."));
+        }
+    }
+    QString lastError;
+    for (const addrinfo *a = resolver.addresses(); a; a = a->ai_next) {
+        status(QStringLiteral("Connecting to %1.").arg(addressText(a->ai_addr)));
+        m_fd =
+            ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (m_fd < 0) {
+            lastError = systemError(errno);
+            continue;
+        }
+        // Commands and replies are short lines: send each at once.
+        const int one = 1;
+        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        int rc = ::connect(m_fd, a->ai_addr, a->ai_addrlen);
+        if (rc < 0 && errno == EINPROGRESS) {
+            waitFor(POLLOUT);
+            int error = 0;
+            socklen_t length = sizeof error;
+            ::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length);
+            rc = error ? -1 : 0;
+            errno = error;
+        }
+        if (rc == 0)
+            return;
+        lastError = systemError(errno);
+        release();
+    }
+    throw Error(QStringLiteral("Could not connect to %1 (port %2): %3.")
+                    .arg(host, QString::number(port), lastError));
+}
+
+void SocketConnection::startTls(const QString &host, quint16 port)
+{
+    ERR_clear_error();
+    // The version-flexible method with TLS 1.2 as the floor: older versions
+    // are refused by current servers and are not safe.
+    m_ctx = SSL_CTX_new(TLS_client_method());
+    if (!m_ctx)
+        fail(QStringLiteral("TLS could not be set up: %1.").arg(tlsError()));
+    SSL_CTX_set_min_proto_version(m_ctx, TLS1_2_VERSION);
+    // The system's trust store; OpenSSL reads SSL_CERT_FILE/SSL_CERT_DIR here.
+    SSL_CTX_set_default_verify_paths(m_ctx);
+    // Verification runs during the handshake, but its result is acted on only
+    // afterwards, so that an unverified certificate can be put to the user.
+    SSL_CTX_set_verify(m_ctx, SSL_VERIFY_NONE, nullptr);
+    m_ssl = SSL_new(m_ctx);
+    if (!m_ssl)
+        fail(QStringLiteral("TLS could not be set up: %1.").arg(tlsError()));
+    SSL_set_mode(m_ssl, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    SSL_set_fd(m_ssl, m_fd);
+    const QByteArray name = host.toUtf8();
+    if (!isAddressLiteral(name)) {
+        SSL_set_tlsext_host_name(m_ssl, name.constData());
+        SSL_set1_host(m_ssl, name.constData());
+    } else {
+        X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(m_ssl), name.constData());
+    }
+    for (;;) {
+        errno = 0;
+        const int rc = SSL_connect(m_ssl);
+        if (rc == 1)
+            break;
+        const int error = SSL_get_error(m_ssl, rc);
+        if (error == SSL_ERROR_WANT_READ)
+            waitFor(POLLIN);
+        else if (error == SSL_ERROR_WANT_WRITE)
+            waitFor(POLLOUT);
+        else
+            fail(QStringLiteral("The TLS negotiation with %1 failed: %2.").arg(host, tlsError()));
+    }
+    checkCertificate(host, port);
+}
+
+void SocketConnection::checkCertificate(const QString &host, quint16 port)
+{
+    X509 *certificate = SSL_get0_peer_certificate(m_ssl);
+    if (!certificate)
+        fail(QStringLiteral("The server %1 sent no certificate.").arg(host));
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    X509_digest(certificate, EVP_sha256(), digest, &length);
+    m_fingerprint = QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex(':').toUpper());
+    const long verified = SSL_get_verify_result(m_ssl);
+    if (verified == X509_V_OK)
+        return;
+    if (m_memory && m_memory->acceptedFingerprint(host, port) == m_fingerprint)
+        return;
+    const QString reason = QString::fromUtf8(X509_verify_cert_error_string(verified));
+    // The question is modal; the server waits meanwhile, nothing is sent.
+    const bool accepted =
+        m_dialogs && m_dialogs->acceptCertificate(host, port, reason, m_fingerprint);
+    if (!accepted)
+        fail(QStringLiteral("The certificate of %1 was refused: %2.").arg(host, reason));
+    if (m_memory)
+        m_memory->rememberFingerprint(host, port, m_fingerprint);
+}
+
+void SocketConnection::receive()
+{
+    char chunk[16384];
+    for (;;) {
+        if (m_ssl) {
+            size_t got = 0;
+            errno = 0;
+            const int rc = SSL_read_ex(m_ssl, chunk, sizeof chunk, &got);
+            if (rc == 1) {
+                m_in.append(QByteArray(chunk, qsizetype(got)));
+                return;
+            }
+            const int error = SSL_get_error(m_ssl, rc);
+            if (error == SSL_ERROR_WANT_READ)
+                waitFor(POLLIN);
+            else if (error == SSL_ERROR_WANT_WRITE)
+                waitFor(POLLOUT);
+            else if (error == SSL_ERROR_ZERO_RETURN ||
+                     (error == SSL_ERROR_SYSCALL && ERR_peek_error() == 0 && errno == 0))
+                fail(QStringLiteral("The server closed the connection."));
+            else
+                fail(QStringLiteral("Reading from the server failed: %1.").arg(tlsError()));
+        } else {
+            const ssize_t got = ::recv(m_fd, chunk, sizeof chunk, 0);
+            if (got > 0) {
+                m_in.append(QByteArray(chunk, qsizetype(got)));
+                return;
+            }
+            if (got == 0)
+                fail(QStringLiteral("The server closed the connection."));
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                waitFor(POLLIN);
+            else if (errno != EINTR)
+                fail(QStringLiteral("Reading from the server failed: %1.").arg(systemError(errno)));
+        }
+    }
+}
+
+QByteArray SocketConnection::readLine()
+{
+    if (!isOpen())
+        throw Error(QStringLiteral("Not connected."));
+    BusyGuard busy(*this);
+    for (;;) {
+        std::optional<QByteArray> line;
+        try {
+            line = m_in.takeLine();
+        } catch (const Error &e) {
+            // What follows the over-long line would be read out of step.
+            fail(e.message());
+        }
+        if (line)
+            return *line;
+        receive();
+    }
+}
+
+QByteArray SocketConnection::readBytes(qint64 count)
+{
+    if (!isOpen())
+        throw Error(QStringLiteral("Not connected."));
+    BusyGuard busy(*this);
+    for (;;) {
+        if (auto block = m_in.takeBytes(count))
+            return *block;
+        receive();
+    }
+}
+
+void SocketConnection::write(const QByteArray &bytes)
+{
+    if (!isOpen())
+        throw Error(QStringLiteral("Not connected."));
+    BusyGuard busy(*this);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const char *data = bytes.constData() + done;
+        const size_t left = size_t(bytes.size() - done);
+        if (m_ssl) {
+            size_t written = 0;
+            errno = 0;
+            const int rc = SSL_write_ex(m_ssl, data, left, &written);
+            if (rc == 1) {
+                done += qsizetype(written);
+                continue;
+            }
+            const int error = SSL_get_error(m_ssl, rc);
+            if (error == SSL_ERROR_WANT_WRITE)
+                waitFor(POLLOUT);
+            else if (error == SSL_ERROR_WANT_READ)
+                waitFor(POLLIN);
+            else
+                fail(QStringLiteral("Writing to the server failed: %1.").arg(tlsError()));
+        } else {
+            const ssize_t written = ::send(m_fd, data, left, MSG_NOSIGNAL);
+            if (written >= 0) {
+                done += qsizetype(written);
+            } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                waitFor(POLLOUT);
+            } else if (errno != EINTR) {
+                fail(QStringLiteral("Writing to the server failed: %1.").arg(systemError(errno)));
+            }
+        }
+    }
+}
+
+void SocketConnection::close()
+{
+    if (m_fd < 0)
+        return;
+    if (m_busy) {
+        // Called from the idle hook while a wait is running: end that wait,
+        // which closes the connection on its way out.
+        m_aborted = true;
+        return;
+    }
+    const bool wasOpen = m_open;
+    if (wasOpen)
+        status(QStringLiteral("Disconnecting."));
+    // One polite close_notify; the reply is not waited for.
+    if (m_ssl && m_open)
+        SSL_shutdown(m_ssl);
+    release();
+    if (wasOpen)
+        status(QStringLiteral("Disconnected."));
+}
+
+} // namespace bf

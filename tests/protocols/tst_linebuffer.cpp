@@ -1,0 +1,99 @@
+#include "common/Error.h"
+#include "protocols/LineBuffer.h"
+
+#include <QTest>
+
+using bf::LineBuffer;
+
+class TestLineBuffer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lines_data();
+    void lines();
+    void countedBytesAfterLine();
+};
+
+void TestLineBuffer::lines_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArrayList>("expected");
+    QTest::addColumn<bool>("tooLong");
+
+    const QByteArray max(LineBuffer::maxLineLength, 'x');
+    QTest::newRow("crlf") << QByteArray("+OK hi\r\nnext\r\n") << QByteArrayList{"+OK hi", "next"}
+                          << false;
+    QTest::newRow("lone lf") << QByteArray("a\nb\r\n") << QByteArrayList{"a", "b"} << false;
+    QTest::newRow("empty lines") << QByteArray("\r\n\r\nx\r\n") << QByteArrayList{"", "", "x"}
+                                 << false;
+    QTest::newRow("unfinished line waits")
+        << QByteArray("done\r\npart") << QByteArrayList{"done"} << false;
+    QTest::newRow("cr inside line kept")
+        << QByteArray("a\rb\r\n") << QByteArrayList{"a\rb"} << false;
+    QTest::newRow("longest line") << max + "\r\n" << QByteArrayList{max} << false;
+    QTest::newRow("longest line, lf") << max + "\n" << QByteArrayList{max} << false;
+    QTest::newRow("one too long") << max + "y\r\n" << QByteArrayList{} << true;
+    QTest::newRow("too long without end") << max + "yz" << QByteArrayList{} << true;
+    QTest::newRow("too long after good line") << "ok\r\n" + max + "yy\r\n"
+                                              << QByteArrayList{"ok"} << true;
+}
+
+void TestLineBuffer::lines()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArrayList, expected);
+    QFETCH(bool, tooLong);
+
+    // All at once, and one byte at a time: the result must not depend on
+    // where the network cut the data.
+    for (const int step : {int(input.size()), 1}) {
+        LineBuffer buffer;
+        QByteArrayList got;
+        bool failed = false;
+        try {
+            for (qsizetype i = 0; i < input.size(); i += step) {
+                buffer.append(input.mid(i, step));
+                while (auto line = buffer.takeLine())
+                    got.append(*line);
+            }
+        } catch (const bf::Error &e) {
+            QCOMPARE(e.message(), QStringLiteral("Max line length exceeded."));
+            failed = true;
+        }
+        QCOMPARE(got, expected);
+        QCOMPARE(failed, tooLong);
+    }
+}
+
+void TestLineBuffer::countedBytesAfterLine()
+{
+    // An IMAP literal: a line announcing 7 bytes, then the bytes, which may
+    // hold line ends and a ")" line, then the rest of the response.
+    const QByteArray input = "* 1 FETCH (RFC822 {7}\r\na\r\n)\r\nb)\r\nC1 OK\r\n";
+    LineBuffer buffer;
+    QByteArrayList got;
+    qsizetype pending = -1;
+    for (char c : input) {
+        buffer.append(QByteArray(1, c));
+        for (;;) {
+            if (pending >= 0) {
+                auto block = buffer.takeBytes(pending);
+                if (!block)
+                    break;
+                got.append("[" + *block + "]");
+                pending = -1;
+            }
+            auto line = buffer.takeLine();
+            if (!line)
+                break;
+            got.append(*line);
+            if (line->endsWith("{7}"))
+                pending = 7;
+        }
+    }
+    QCOMPARE(got, (QByteArrayList{"* 1 FETCH (RFC822 {7}", "[a\r\n)\r\nb]", ")", "C1 OK"}));
+}
+
+QTEST_GUILESS_MAIN(TestLineBuffer)
+#include "tst_linebuffer.moc"
