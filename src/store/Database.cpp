@@ -109,6 +109,14 @@ qint64 Statement::integer(int i) const { return sqlite3_column_int64(m_stmt, i);
 
 bool Statement::isNull(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }
 
+int Statement::type(int i) const { return sqlite3_column_type(m_stmt, i); }
+
+std::string_view Statement::utf8(int i) const
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+    return p ? std::string_view(p, size_t(sqlite3_column_bytes(m_stmt, i))) : std::string_view();
+}
+
 // ---- Database ----------------------------------------------------------------
 
 Database::~Database() { close(); }
@@ -132,6 +140,11 @@ void Database::open(const QString &path, OpenMode mode)
     m_db = db;
     m_path = path;
     sqlite3_busy_timeout(m_db, 5000);
+    // A double-quoted name is always a name: without this the engine takes a
+    // name it cannot find for a string, and a filter on a misspelt column
+    // would quietly select nothing instead of failing.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_extended_result_codes(m_db, 1);
     try {
         // Reading the schema is what tells a database from any other file.

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <string_view>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -35,6 +37,12 @@ public:
     QString text(int i) const;
     qint64 integer(int i) const;
     bool isNull(int i) const;
+    // The engine's type of the value: SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT,
+    // SQLITE_BLOB or SQLITE_NULL.
+    int type(int i) const;
+    // The value as UTF-8 bytes without a copy, for readers that scan many rows.
+    // The view is valid until the next step() or reset().
+    std::string_view utf8(int i) const;
 
 private:
     Database &m_db;

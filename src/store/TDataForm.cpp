@@ -89,7 +89,14 @@ void TDataForm::openFixedTables()
     CustMailListTbl.open();
 }
 
-void TDataForm::selectMailbox(const QString &name)
+void TDataForm::selectMailbox(const QString &name) { switchMailboxTable(name, nullptr); }
+
+void TDataForm::selectMailbox(const QString &name, const QList<qint64> &snapshot)
+{
+    switchMailboxTable(name, &snapshot);
+}
+
+void TDataForm::switchMailboxTable(const QString &name, const QList<qint64> *snapshot)
 {
     if (trimmedName(name).isEmpty())
         return;
@@ -98,7 +105,10 @@ void TDataForm::selectMailbox(const QString &name)
         MailboxTbl.clearFilter();
         MailboxTbl.close();
         MailboxTbl.setTableName(table);
-        MailboxTbl.open();
+        if (snapshot)
+            MailboxTbl.openWithSnapshot(*snapshot);
+        else
+            MailboxTbl.open();
     } catch (const Error &) {
         MailboxTbl.close();
     }

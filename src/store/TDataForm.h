@@ -52,6 +52,9 @@ public:
     // nothing; a table that cannot be opened leaves the shared table closed,
     // without a message (the next read on it fails with the store's error).
     void selectMailbox(const QString &name);
+    // The same, taking as the table's snapshot the keys the caller has just
+    // read from the mailbox's table (see Table::openWithSnapshot).
+    void selectMailbox(const QString &name, const QList<qint64> &snapshot);
 
     // Closes the four tables (custom list, shared mailbox, address book,
     // attachment list), and opens them again in the same order, the shared
@@ -74,6 +77,7 @@ public:
 
 private:
     void openFixedTables();
+    void switchMailboxTable(const QString &name, const QList<qint64> *snapshot);
 
     QString m_folder;
     Database m_db;

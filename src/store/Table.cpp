@@ -34,10 +34,24 @@ void Table::open()
     first();
 }
 
+void Table::openWithSnapshot(const QList<qint64> &keys)
+{
+    if (m_open)
+        return;
+    m_rowQuery.reset();
+    m_cacheValid = false;
+    keyQuery(); // the table (and the filter's columns) must exist
+    m_keys = keys;
+    m_keysLoaded = true;
+    m_open = true;
+    first();
+}
+
 void Table::close()
 {
     m_open = false;
     m_keys.clear();
+    m_keysLoaded = false;
     m_pos = -1;
     m_state = State::Browse;
     m_pending.clear();
@@ -45,7 +59,7 @@ void Table::close()
     m_rowQuery.reset();
 }
 
-void Table::loadKeys()
+std::unique_ptr<Statement> Table::keyQuery() const
 {
     QString sql = QStringLiteral("SELECT rowid FROM ") + Database::quoteIdentifier(m_tableName);
     const bool useFilter = m_filtered && !m_filter.isEmpty();
@@ -57,16 +71,38 @@ void Table::loadKeys()
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     }
     sql += QStringLiteral(" ORDER BY rowid");
-    Statement st(m_db, sql);
+    auto st = std::make_unique<Statement>(m_db, sql);
     if (useFilter) {
         int i = 1;
         for (const Filter::Condition &c : m_filter.conditions())
-            st.bind(i++, c.value);
+            st->bind(i++, c.value);
     }
+    return st;
+}
+
+void Table::loadKeys() const
+{
+    const std::unique_ptr<Statement> st = keyQuery();
     QList<qint64> keys;
-    while (st.step())
-        keys.append(st.integer(0));
+    while (st->step())
+        keys.append(st->integer(0));
     m_keys = std::move(keys);
+    m_keysLoaded = true;
+    m_cacheValid = false;
+}
+
+const QList<qint64> &Table::keys() const
+{
+    if (!m_keysLoaded)
+        loadKeys();
+    return m_keys;
+}
+
+void Table::reloadKeysLater()
+{
+    keyQuery(); // a filter on a column that does not exist fails here
+    m_keys.clear();
+    m_keysLoaded = false;
     m_cacheValid = false;
 }
 
@@ -74,7 +110,7 @@ void Table::setFilter(const Filter &filter)
 {
     m_filter = filter;
     if (m_open && m_filtered) {
-        loadKeys();
+        reloadKeysLater();
         first();
     }
 }
@@ -85,7 +121,7 @@ void Table::setFiltered(bool on)
         return;
     m_filtered = on;
     if (m_open) {
-        loadKeys();
+        reloadKeysLater();
         first();
     }
 }
@@ -96,7 +132,7 @@ void Table::clearFilter()
     m_filter = Filter();
     m_filtered = false;
     if (reload) {
-        loadKeys();
+        reloadKeysLater();
         first();
     }
 }
@@ -110,13 +146,13 @@ void Table::first()
 void Table::last()
 {
     requireOpen();
-    m_pos = m_keys.isEmpty() ? 0 : int(m_keys.size()) - 1;
+    m_pos = keys().isEmpty() ? 0 : int(keys().size()) - 1;
 }
 
 void Table::next()
 {
     requireOpen();
-    if (m_pos < m_keys.size())
+    if (m_pos < keys().size())
         ++m_pos;
 }
 
@@ -130,43 +166,43 @@ void Table::prior()
 bool Table::eof() const
 {
     requireOpen();
-    return m_keys.isEmpty() || m_pos >= m_keys.size();
+    return keys().isEmpty() || m_pos >= keys().size();
 }
 
 bool Table::bof() const
 {
     requireOpen();
-    return m_keys.isEmpty() || m_pos < 0;
+    return keys().isEmpty() || m_pos < 0;
 }
 
 int Table::recordCount() const
 {
     requireOpen();
-    return int(m_keys.size());
+    return int(keys().size());
 }
 
 void Table::moveTo(int position)
 {
     requireOpen();
-    m_pos = std::clamp(position, -1, int(m_keys.size()));
+    m_pos = std::clamp(position, -1, int(keys().size()));
 }
 
 bool Table::locateKey(qint64 key)
 {
     requireOpen();
-    const auto it = std::lower_bound(m_keys.begin(), m_keys.end(), key);
-    if (it == m_keys.end() || *it != key)
+    const auto it = std::lower_bound(keys().begin(), keys().end(), key);
+    if (it == keys().end() || *it != key)
         return false;
-    m_pos = int(it - m_keys.begin());
+    m_pos = int(it - keys().begin());
     return true;
 }
 
 qint64 Table::currentKey() const
 {
     requireOpen();
-    if (m_pos < 0 || m_pos >= m_keys.size())
+    if (m_pos < 0 || m_pos >= keys().size())
         throw Error(QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
-    return m_keys[m_pos];
+    return keys()[m_pos];
 }
 
 void Table::loadCurrent() const
@@ -282,6 +318,7 @@ void Table::post()
             sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns.join(QLatin1Char(','))
                   + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
         }
+        keys(); // the snapshot as it was before this row
         Statement st(m_db, sql);
         for (int i = 0; i < values.size(); ++i)
             st.bind(i + 1, values[i]);
@@ -339,7 +376,7 @@ void Table::refresh()
 {
     requireOpen();
     post();
-    const bool hadRow = m_pos >= 0 && m_pos < m_keys.size();
+    const bool hadRow = m_pos >= 0 && m_pos < keys().size();
     const qint64 key = hadRow ? m_keys[m_pos] : -1;
     const int oldPos = m_pos;
     loadKeys();

@@ -18,6 +18,8 @@ class Statement;
 // filter lets through while filtering is on), a current row, and the edits of
 // that row. The snapshot holds only the row keys in table order; column values
 // are read when asked for, so a mailbox of 100,000 messages opens at once.
+// After a filter change the keys are read when next needed, so setting and
+// clearing a filter to read one row does not read every key of the table.
 //
 // Column names are matched without regard to case. Operations on a closed
 // table throw bf::Error ("Cannot perform this operation on a closed dataset").
@@ -31,6 +33,10 @@ public:
     const QString &tableName() const { return m_tableName; }
 
     void open();
+    // Opens the table with a snapshot the caller has just read itself: the
+    // keys of every row the filter lets through, in key order (a listing
+    // that scans every row anyway saves the second scan). Throws like open().
+    void openWithSnapshot(const QList<qint64> &keys);
     void close();
     bool isOpen() const { return m_open; }
 
@@ -85,7 +91,14 @@ private:
     enum class State { Browse, Insert, Edit };
 
     void requireOpen() const;
-    void loadKeys();
+    // The key query for the table and the filter, prepared and bound; throws
+    // the store's error when the table or a filter column does not exist.
+    std::unique_ptr<Statement> keyQuery() const;
+    void loadKeys() const;
+    // The snapshot's keys, read now if they were not yet.
+    const QList<qint64> &keys() const;
+    // Forgets the keys; the next use reads them anew.
+    void reloadKeysLater();
     void loadCurrent() const;
     QString keyColumn() const;
 
@@ -95,7 +108,8 @@ private:
     Filter m_filter;
     bool m_filtered = false;
 
-    QList<qint64> m_keys;
+    mutable QList<qint64> m_keys;
+    mutable bool m_keysLoaded = false;
     int m_pos = -1;
     bool m_eof = true;
     bool m_bof = true;

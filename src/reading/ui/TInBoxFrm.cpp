@@ -1,0 +1,322 @@
+#include "TInBoxFrm.h"
+
+#include "common/ui/WidgetDialogs.h"
+#include "reading/MessageListLoader.h"
+#include "reading/ui/ListImages.h"
+#include "reading/ui/MessageListModel.h"
+#include "store/MailboxNames.h"
+#include "store/MessageRecord.h"
+#include "store/TDataForm.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStyle>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace bf
+{
+
+TInBoxFrm::TInBoxFrm(TDataForm &data, Dialogs &dialogs, QWidget *parent)
+    : QWidget(parent), m_data(data), m_dialogs(dialogs)
+{
+    setObjectName(QStringLiteral("mailboxWindow"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // The thin strip above the list with the window's own close button.
+    auto *strip = new QHBoxLayout;
+    strip->setContentsMargins(0, 0, 2, 0);
+    strip->addStretch();
+    m_closeButton = new QToolButton(this);
+    m_closeButton->setObjectName(QStringLiteral("closeMailboxButton"));
+    m_closeButton->setAutoRaise(true);
+    m_closeButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    m_closeButton->setIconSize(QSize(10, 10));
+    m_closeButton->setToolTip(QStringLiteral("Close mailbox"));
+    connect(m_closeButton, &QToolButton::clicked, this, [this] {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+            sub->close();
+        else
+            close();
+    });
+    strip->addWidget(m_closeButton);
+    layout->addLayout(strip);
+
+    m_splitter = new QSplitter(Qt::Vertical, this);
+    m_splitter->setObjectName(QStringLiteral("mailboxSplitter"));
+    layout->addWidget(m_splitter, 1);
+
+    buildList();
+    m_splitter->addWidget(m_list);
+
+    auto *lower = new QWidget(m_splitter);
+    auto *lowerLayout = new QVBoxLayout(lower);
+    lowerLayout->setContentsMargins(0, 0, 0, 0);
+    lowerLayout->setSpacing(2);
+    m_text = new QPlainTextEdit(lower);
+    m_text->setObjectName(QStringLiteral("textPane"));
+    m_text->setReadOnly(true);
+    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_text->setFont(QFont(QStringLiteral("Arial"), 8));
+    lowerLayout->addWidget(m_text, 1);
+
+    m_attachmentStrip = new QWidget(lower);
+    m_attachmentStrip->setObjectName(QStringLiteral("attachmentStrip"));
+    auto *stripLayout = new QVBoxLayout(m_attachmentStrip);
+    stripLayout->setContentsMargins(0, 0, 0, 0);
+    m_attachments = new QTreeWidget(m_attachmentStrip);
+    m_attachments->setObjectName(QStringLiteral("attachmentList"));
+    m_attachments->setColumnCount(1);
+    m_attachments->setHeaderLabels({QStringLiteral("Message attachments")});
+    m_attachments->setRootIsDecorated(false);
+    m_attachments->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_attachments->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_attachments->setMaximumHeight(90);
+    stripLayout->addWidget(m_attachments);
+    m_attachmentStrip->hide();
+    lowerLayout->addWidget(m_attachmentStrip);
+
+    m_splitter->addWidget(lower);
+    m_splitter->setStretchFactor(0, 1);
+    m_splitter->setStretchFactor(1, 1);
+
+    buildContextMenu();
+    setCaption(QStringLiteral("In"));
+}
+
+TInBoxFrm::~TInBoxFrm() = default;
+
+void TInBoxFrm::buildList()
+{
+    m_list = new QTreeView(this);
+    m_list->setObjectName(QStringLiteral("messageList"));
+    m_model = new MessageListModel(this);
+    m_list->setModel(m_model);
+    m_list->setRootIsDecorated(false);
+    m_list->setItemsExpandable(false);
+    m_list->setUniformRowHeights(true); // keeps 100,000 rows fluid
+    m_list->setAllColumnsShowFocus(true);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setSortingEnabled(false);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    QHeaderView *header = m_list->header();
+    header->setSectionsClickable(false);
+    header->setSectionsMovable(false);
+    header->setStretchLastSection(true);
+    header->resizeSection(MessageListModel::StatusColumn, 78);
+    header->resizeSection(MessageListModel::FromColumn, 130);
+    header->setSectionResizeMode(MessageListModel::SubjectColumn, QHeaderView::Stretch);
+    header->resizeSection(MessageListModel::SentAtColumn, 115);
+    header->resizeSection(MessageListModel::AttachmentColumn, 130);
+
+    // The selection stays visible when the list loses the focus.
+    QPalette pal = m_list->palette();
+    pal.setColor(QPalette::Inactive, QPalette::Highlight,
+                 pal.color(QPalette::Active, QPalette::Highlight));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                 pal.color(QPalette::Active, QPalette::HighlightedText));
+    m_list->setPalette(pal);
+
+    m_list->installEventFilter(this);
+    m_list->viewport()->installEventFilter(this);
+    connect(m_list, &QWidget::customContextMenuRequested, this, &TInBoxFrm::openContextMenu);
+}
+
+void TInBoxFrm::buildContextMenu()
+{
+    m_contextMenu = new QMenu(this);
+    m_contextMenu->setObjectName(QStringLiteral("messageListMenu"));
+    auto add = [this](const QString &caption, const char *name, MainAction command) {
+        QAction *a = m_contextMenu->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, [this, command] { emit commandRequested(command); });
+    };
+    add(QStringLiteral("Reply"), "listReply", MainAction::Reply);
+    add(QStringLiteral("Reply to all"), "listReplyAll", MainAction::ReplyAll);
+    add(QStringLiteral("Forward"), "listForward", MainAction::Forward);
+    m_contextMenu->addSeparator();
+    add(QStringLiteral("Print"), "listPrint", MainAction::Print);
+    m_contextMenu->addSeparator();
+    add(QStringLiteral("Save to file.."), "listSave", MainAction::Save);
+    m_contextMenu->addSeparator();
+    add(QStringLiteral("Edit"), "listEdit", MainAction::Edit);
+    add(QStringLiteral("Delete"), "listDelete", MainAction::Delete);
+    m_contextTransfer = m_contextMenu->addMenu(QStringLiteral("Transfer to mailbox"));
+    m_contextTransfer->menuAction()->setVisible(false);
+    m_contextStatus = m_contextMenu->addMenu(QStringLiteral("Change status to"));
+    m_contextStatus->menuAction()->setVisible(false);
+}
+
+void TInBoxFrm::openContextMenu(const QPoint &pos)
+{
+    run([this] { listClick(); });
+    m_contextMenu->popup(m_list->viewport()->mapToGlobal(pos));
+}
+
+void TInBoxFrm::run(const std::function<void()> &command)
+{
+    runCommand(m_dialogs, command);
+}
+
+void TInBoxFrm::setCaption(const QString &name)
+{
+    const QString caption = QStringLiteral("Mailbox: ") + name;
+    setWindowTitle(caption);
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        sub->setWindowTitle(caption);
+}
+
+void TInBoxFrm::listMailbox()
+{
+    emit messageButtonsChanged(false);
+    m_list->setUpdatesEnabled(false);
+    m_model->clear();
+    try {
+        m_model->setRows(MessageListLoader::load(m_data, m_currentMailbox));
+    } catch (...) {
+        m_list->setUpdatesEnabled(true);
+        throw;
+    }
+    m_list->setUpdatesEnabled(true);
+}
+
+void TInBoxFrm::clearList()
+{
+    m_model->clear();
+}
+
+int TInBoxFrm::messageCount() const
+{
+    return m_model->rowCount();
+}
+
+QString TInBoxFrm::identifier(int row) const
+{
+    return m_model->identifier(row);
+}
+
+QStringList TInBoxFrm::identifiers() const
+{
+    QStringList ids;
+    ids.reserve(m_model->rowCount());
+    for (int i = 0; i < m_model->rowCount(); ++i)
+        ids.append(m_model->identifier(i));
+    return ids;
+}
+
+int TInBoxFrm::selectedRow() const
+{
+    const QModelIndexList rows = m_list->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TInBoxFrm::selectRow(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const QModelIndex index = m_model->index(row, 0);
+    m_list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                         QItemSelectionModel::Rows);
+    m_list->setFocus();
+    m_list->scrollTo(index);
+}
+
+void TInBoxFrm::removeMessageRow(int row)
+{
+    m_model->removeMessageRow(row);
+}
+
+void TInBoxFrm::listClick()
+{
+    const int row = selectedRow();
+    if (row < 0) {
+        emit messageButtonsChanged(false);
+        return;
+    }
+    emit messageButtonsChanged(true);
+    const QString id = identifier(row);
+    // The shared mailbox table may have been left on the mailbox of another
+    // mailbox window; the ID means nothing there.
+    Table &table = m_data.MailboxTbl;
+    if (!table.isOpen() || table.tableName() != mailboxTableName(m_currentMailbox))
+        m_data.selectMailbox(m_currentMailbox);
+    const int status = MessageListLoader::storedStatus(m_data, id);
+    if (status != MessageRecord::Unread)
+        emit showMessageRequested(id, status);
+    else
+        markSelectedRow(MessageRecord::Read);
+}
+
+void TInBoxFrm::markSelectedRow(int status)
+{
+    const int row = selectedRow();
+    if (row < 0)
+        return;
+    m_model->setStatus(row, status);
+    emit showMessageRequested(identifier(row), status);
+}
+
+void TInBoxFrm::clearMessageView(bool attachmentsToo)
+{
+    m_text->clear();
+    m_headerLines.clear();
+    m_bodyLines.clear();
+    if (attachmentsToo) {
+        m_attachments->clear();
+        m_attachmentStrip->hide();
+    }
+}
+
+void TInBoxFrm::closeEvent(QCloseEvent *event)
+{
+    emit messageButtonsChanged(false);
+    QWidget::closeEvent(event);
+}
+
+bool TInBoxFrm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list && event->type() == QEvent::KeyRelease) {
+        // Keys act when released: Delete deletes, the arrows show the newly
+        // selected message; other movement keys only move the selection.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->isAutoRepeat())
+            return false;
+        if (key->key() == Qt::Key_Delete)
+            emit commandRequested(MainAction::DeleteButton);
+        else if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)
+            run([this] { listClick(); });
+    } else if (watched == m_list->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            // A click below the rows leaves nothing selected.
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            if (!m_list->indexAt(mouse->position().toPoint()).isValid()) {
+                m_list->selectionModel()->clearSelection();
+                m_list->selectionModel()->setCurrentIndex(QModelIndex(),
+                                                          QItemSelectionModel::NoUpdate);
+            }
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton)
+                run([this] { listClick(); });
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace bf

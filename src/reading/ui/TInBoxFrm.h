@@ -1,0 +1,130 @@
+#pragma once
+
+#include "reading/ui/ChildWindow.h"
+#include "reading/ui/MainAction.h"
+
+#include <QStringList>
+#include <QWidget>
+
+class QMenu;
+class QPlainTextEdit;
+class QSplitter;
+class QToolButton;
+class QTreeView;
+class QTreeWidget;
+
+namespace bf
+{
+
+class Dialogs;
+class MessageListModel;
+class TDataForm;
+
+// A mailbox window: the message list of one mailbox above, the message text
+// pane and the attachment strip below. The window lists its current mailbox;
+// what the text pane and the strip show is filled in by the message viewer,
+// which listens to showMessageRequested.
+//
+// The window knows the store but not the main window: it asks for the main
+// window's commands (context menu, Delete key) and reports the message-button
+// state through its signals.
+class TInBoxFrm : public QWidget, public ChildWindow
+{
+    Q_OBJECT
+public:
+    TInBoxFrm(TDataForm &data, Dialogs &dialogs, QWidget *parent = nullptr);
+    ~TInBoxFrm() override;
+
+    // The mailbox the window shows: listings read it, and the message
+    // operations use it to know where the selected message lives.
+    const QString &currentMailbox() const { return m_currentMailbox; }
+    void setCurrentMailbox(const QString &name) { m_currentMailbox = name; }
+    // Sets the caption "Mailbox: " + name.
+    void setCaption(const QString &name);
+
+    // Lists the current mailbox: disables the message buttons, empties the
+    // list and fills it anew; nothing is selected afterwards. Throws the
+    // store's error when the mailbox's table cannot be opened; the list is
+    // then empty.
+    void listMailbox();
+    // Empties the list and the identifier list.
+    void clearList();
+
+    // The identifier list: the ID text of each row, in row order.
+    int messageCount() const;
+    QString identifier(int row) const;
+    QStringList identifiers() const;
+
+    // The selected row, or -1.
+    int selectedRow() const;
+    // Selects a row, focuses the list and scrolls the row into view; the
+    // message is not shown (listClick() does that).
+    void selectRow(int row);
+    // Removes a row and its identifier entry (after a message was deleted or moved).
+    void removeMessageRow(int row);
+
+    // What a click on the list does: with a selected row, enables the message
+    // buttons and shows the message (an unread one is marked read first);
+    // without one, disables them. Throws the store's error when the message's
+    // status cannot be read.
+    void listClick();
+    // Sets the selected row's status caption and image, then asks to show the
+    // message with that status. Nothing happens without a selected row.
+    void markSelectedRow(int status);
+
+    // Empties the text pane and forgets the lines of the shown message; with
+    // attachmentsToo also empties and hides the attachment strip.
+    void clearMessageView(bool attachmentsToo);
+
+    // Parts the viewer fills.
+    QPlainTextEdit *textPane() const override { return m_text; }
+    QWidget *attachmentStrip() const { return m_attachmentStrip; }
+    QTreeWidget *attachmentList() const { return m_attachments; }
+    const QStringList &headerLines() const { return m_headerLines; }
+    void setHeaderLines(const QStringList &lines) { m_headerLines = lines; }
+    const QStringList &bodyLines() const { return m_bodyLines; }
+    void setBodyLines(const QStringList &lines) { m_bodyLines = lines; }
+
+    QTreeView *messageList() const { return m_list; }
+    MessageListModel *model() const { return m_model; }
+    QMenu *contextMenu() const { return m_contextMenu; }
+    // The hidden submenus of the list's context menu.
+    QMenu *contextTransferMenu() const { return m_contextTransfer; }
+    QMenu *contextStatusMenu() const { return m_contextStatus; }
+
+signals:
+    void messageButtonsChanged(bool enabled);
+    void showMessageRequested(const QString &id, int status);
+    // The list asks the main window to run one of its commands.
+    void commandRequested(bf::MainAction action);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // A mailbox window that closes leaves no message selected.
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildList();
+    void buildContextMenu();
+    void openContextMenu(const QPoint &pos);
+    void run(const std::function<void()> &command);
+
+    TDataForm &m_data;
+    Dialogs &m_dialogs;
+    QString m_currentMailbox;
+    QStringList m_headerLines;
+    QStringList m_bodyLines;
+
+    QToolButton *m_closeButton = nullptr;
+    QSplitter *m_splitter = nullptr;
+    QTreeView *m_list = nullptr;
+    MessageListModel *m_model = nullptr;
+    QPlainTextEdit *m_text = nullptr;
+    QWidget *m_attachmentStrip = nullptr;
+    QTreeWidget *m_attachments = nullptr;
+    QMenu *m_contextMenu = nullptr;
+    QMenu *m_contextTransfer = nullptr;
+    QMenu *m_contextStatus = nullptr;
+};
+
+} // namespace bf

@@ -1,0 +1,41 @@
+// bfmail-tool list DIR MAILBOX: the message list of a mailbox, one line per
+// message in list order, its six cells separated by tabs.
+#include "common/Error.h"
+#include "reading/MessageListLoader.h"
+#include "store/MailboxNames.h"
+#include "store/TDataForm.h"
+#include "tool/ToolCommand.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace bf;
+
+static int listCommand(const QStringList &args)
+{
+    if (args.size() != 2)
+        return tool::usageError(QStringLiteral("list"));
+    const QString &folder = args[0];
+    const QString &mailbox = args[1];
+    if (!QFileInfo::exists(QDir(folder).filePath(TDataForm::databaseFileName())))
+        throw Error(QStringLiteral("There is no message store in \"%1\".").arg(folder));
+    TDataForm data(folder);
+    if (!data.database().tableExists(mailboxTableName(mailbox)))
+        throw Error(QStringLiteral("The mailbox \"%1\" does not exist.").arg(mailbox));
+
+    const QList<MessageListRow> rows = MessageListLoader::load(data, mailbox);
+    const QChar tab = QLatin1Char('\t');
+    QString out;
+    for (const MessageListRow &r : rows) {
+        out += r.statusText() + tab + r.from() + tab + r.subject() + tab + r.date() + tab +
+               r.attachmentText() + tab + r.sizeText() + QLatin1Char('\n');
+        if (out.size() > 1 << 20) {
+            tool::writeOut(out);
+            out.clear();
+        }
+    }
+    tool::writeOut(out);
+    return 0;
+}
+
+BF_TOOL_COMMAND("list", "DIR MAILBOX", listCommand);
