@@ -113,16 +113,18 @@ QString extension(const QString &path)
     return QString();
 }
 
-QString uniqueFileName(const QString &path)
+QString uniqueFileName(const QString &path, int *next)
 {
     const QString ext = extension(path);
     const QString base = path.left(path.size() - ext.size());
-    for (int i = 1; i <= 1000; ++i) {
+    for (int i = next && *next > 0 ? *next : 1;; ++i) {
         const QString candidate = base + QString::number(i) + ext;
-        if (!QFileInfo::exists(candidate))
+        if (!QFileInfo::exists(candidate)) {
+            if (next)
+                *next = i + 1;
             return candidate;
+        }
     }
-    return base + QString::number(1001) + ext;
 }
 
 QString fallbackFor(const QString &contentType)

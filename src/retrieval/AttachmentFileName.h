@@ -25,10 +25,13 @@ QString sanitize(const QString &name, const QString &fallback = QString());
 // included, provided no "/", "\" or ":" follows it; empty otherwise.
 QString extension(const QString &path);
 
-// The first of base + 1 + ext, base + 2 + ext, ... base + 1000 + ext that does
-// not exist, where ext is the path's extension and base the path without it;
-// base + 1001 + ext when all of them exist. "report.pdf" gives "report1.pdf".
-QString uniqueFileName(const QString &path);
+// The first of base + 1 + ext, base + 2 + ext, ... that does not exist, where
+// ext is the path's extension and base the path without it: "report.pdf"
+// gives "report1.pdf". The count goes on past 1000 rather than giving a name
+// that exists, whose file would be overwritten. When `next` is given the
+// search starts there, and it is set to the number after the one taken, so
+// that a run of many names does not test every taken one again.
+QString uniqueFileName(const QString &path, int *next = nullptr);
 
 // A made-up file name for an attachment without one: "attachment" followed
 // by the usual extension of its content type (".dat" for an unknown type).

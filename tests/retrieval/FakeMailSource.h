@@ -28,7 +28,12 @@ public:
     QSet<int> failHeader;          // TOP / FETCH header fails
     QSet<int> refuseRetrieve;      // RETR answered -ERR
     QHash<int, qint64> sizes;      // LIST answers (default: the message size)
-    int dropOnCommand = -1;        // the connection drops at this log entry (0-based)
+    QSet<int> failSize;            // LIST answered -ERR
+    QSet<int> refuseDelete;        // DELE answered -ERR
+    // Runs before each command, as window events run while a real
+    // connection waits (a Cancel button pressed mid-transfer).
+    std::function<void(const QString &)> beforeCommand;
+    int dropOnCommand = -1; // the connection drops at this log entry (0-based)
 
     bool isPop() const override { return m_pop; }
 
@@ -68,6 +73,8 @@ public:
         if (!m_pop)
             return 9999;
         command(QStringLiteral("LIST %1").arg(n));
+        if (failSize.contains(n))
+            throw bf::Error(QStringLiteral("no such message"));
         return sizes.value(n, messages.at(n - 1).size());
     }
     std::optional<QByteArray> retrieve(int n) override
@@ -80,6 +87,8 @@ public:
     void deleteMessage(int n) override
     {
         command(QStringLiteral("DELE %1").arg(n));
+        if (refuseDelete.contains(n))
+            throw bf::Error(QStringLiteral("-ERR cannot delete"));
         m_pending.insert(n);
     }
     void markDeleted(const QList<int> &numbers) override
@@ -111,6 +120,8 @@ private:
     {
         if (!m_open)
             throw bf::Error(QStringLiteral("Not connected."));
+        if (beforeCommand)
+            beforeCommand(text);
         if (dropOnCommand == log.size()) {
             log.append(text + QStringLiteral(" (dropped)"));
             m_open = false;

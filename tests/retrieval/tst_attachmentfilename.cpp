@@ -129,6 +129,25 @@ private slots:
         }
         QCOMPARE(AttachmentFileName::uniqueFileName(dir.path() + QStringLiteral("/x.txt")),
                  dir.path() + QStringLiteral("/x1001.txt"));
+        // Past the thousand the count goes on: an existing file is never taken.
+        QFile taken(dir.path() + QStringLiteral("/x1001.txt"));
+        QVERIFY(taken.open(QIODevice::WriteOnly));
+        taken.close();
+        QCOMPARE(AttachmentFileName::uniqueFileName(dir.path() + QStringLiteral("/x.txt")),
+                 dir.path() + QStringLiteral("/x1002.txt"));
+    }
+
+    void uniqueFileNameResumes()
+    {
+        QTemporaryDir dir;
+        int next = 0;
+        const QString base = dir.path() + QStringLiteral("/htmlEmail.html");
+        QCOMPARE(AttachmentFileName::uniqueFileName(base, &next),
+                 dir.path() + QStringLiteral("/htmlEmail1.html"));
+        QCOMPARE(next, 2);
+        QCOMPARE(AttachmentFileName::uniqueFileName(base, &next),
+                 dir.path() + QStringLiteral("/htmlEmail2.html"));
+        QCOMPARE(next, 3);
     }
 
     void fallbackNames()
