@@ -2,7 +2,7 @@
 # Fetching a whole mailbox into an empty store: bfmail-tool fetch over POP3
 # and IMAP4 (plain and TLS) beside mpop and fetchmail (POP3) and mbsync
 # (IMAP4), on the same real-looking messages in the same run.
-#   bench/fetch.sh [--count N]      (default 2000 messages)
+#   bench/fetch.sh [--count N] [--runs R]   (default 2000 messages, best of 3)
 # Every run starts from the same full mailbox; every peer keeps the messages
 # on the server, and so does ours (its checked-items rule keeps a copy), so
 # all do the same work. Ours lists every header first, as the dialog does.
@@ -11,9 +11,11 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BF_BUILD_DIR:-$top/build}
 count=2000
+runs=3
 while [ $# -gt 0 ]; do
   case "$1" in
     --count) count=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -67,18 +69,35 @@ fill() {
   rm -rf "$maildir"/cur/* "$maildir"/new/* "$maildir"/tmp/* "$maildir"/dovecot*
   cp "$work/corpus"/* "$maildir/new/"
   chown -R "$BF_MAIL_UID:$BF_MAIL_GID" "$maildir"
+  sync # the copy's own disk writes must not land in the timed run
 }
 
 now() { date +%s%N; }
 results=()
-record() { # protocol tool start-ns messages
-  local ms=$(( ($(now) - $3) / 1000000 ))
-  results+=("$(printf '%-10s %-10s %8d.%03d s %8s' "$1" "$2" $((ms / 1000)) $((ms % 1000)) "$4")")
+best_ms=
+record() { # start-ns end-ns messages
+  local ms=$(( ($2 - $1) / 1000000 ))
+  if [ -z "$best_ms" ] || [ "$ms" -lt "$best_ms" ]; then best_ms=$ms; fi
+  last_count=$3
+}
+# Runs one fetch R times (each from a full mailbox and an empty target) and
+# keeps the best time: the machine is shared, the best run is the one least
+# disturbed.
+bench() { # protocol tool function args...
+  local protocol=$1 name=$2
+  shift 2
+  best_ms=
+  for ((r = 0; r < runs; r++)); do
+    "$@"
+  done
+  results+=("$(printf '%-10s %-10s %8d.%03d s %8s' "$protocol" "$name" $((best_ms / 1000)) \
+    $((best_ms % 1000)) "$last_count")")
 }
 
 # ---- ours: bfmail-tool fetch DIR ACCOUNT ---------------------------------------
 ours() { # protocol-label is-pop port ssl
   local dir="$work/ours-$1"
+  rm -rf "$dir"
   mkdir -p "$dir"
   cat >"$dir/MailClient.ini" <<INI
 [Accounts]
@@ -99,12 +118,15 @@ INI
   local start
   start=$(now)
   SSL_CERT_FILE=$BF_CA_FILE "$tool" fetch "$dir" 1 >"$dir/out.txt"
-  record "$1" bfmail "$start" "$("$build/bench/bench_fetch" count "$dir" In | cut -d' ' -f1)"
+  local end
+  end=$(now)
+  record "$start" "$end" "$("$build/bench/bench_fetch" count "$dir" In | cut -d' ' -f1)"
 }
 
 # ---- mpop -----------------------------------------------------------------------
 mpop_run() { # protocol-label port tls
   local out="$work/mpop-$1"
+  rm -rf "$out" "$work/mpop-$1.uidls"
   mkdir -p "$out/cur" "$out/new" "$out/tmp"
   fill
   local start
@@ -112,12 +134,15 @@ mpop_run() { # protocol-label port tls
   mpop -q -C /dev/null --host=localhost --port="$2" --tls="$3" --tls-starttls=off \
     --tls-trust-file="$BF_CA_FILE" --auth=user --user="$user" --passwordeval="echo $pass" \
     --delivery=maildir,"$out" --uidls-file="$work/mpop-$1.uidls" --keep=on --only-new=off
-  record "$1" mpop "$start" "$(ls "$out/new" | wc -l)"
+  local end
+  end=$(now)
+  record "$start" "$end" "$(ls "$out/new" | wc -l)"
 }
 
 # ---- fetchmail --------------------------------------------------------------------
 fetchmail_run() { # protocol-label port ssl-options
   local out="$work/fetchmail-$1"
+  rm -rf "$out" "$work/fetchmail-$1.ids"
   mkdir -p "$out"
   cat >"$work/fetchmailrc-$1" <<RC
 poll localhost with proto POP3 port $2
@@ -131,12 +156,15 @@ RC
   start=$(now)
   fetchmail -s -f "$work/fetchmailrc-$1" --nodetach --pidfile "$work/fetchmail.pid" \
     -i "$work/fetchmail-$1.ids" >/dev/null 2>&1 || true
-  record "$1" fetchmail "$start" "$(ls "$out" | wc -l)"
+  local end
+  end=$(now)
+  record "$start" "$end" "$(ls "$out" | wc -l)"
 }
 
 # ---- mbsync -----------------------------------------------------------------------
 mbsync_run() { # protocol-label port ssltype
   local out="$work/mbsync-$1"
+  rm -rf "$out"
   mkdir -p "$out"
   cat >"$work/mbsyncrc-$1" <<RC
 IMAPAccount bench
@@ -166,20 +194,22 @@ RC
   local start
   start=$(now)
   mbsync -q -c "$work/mbsyncrc-$1" bench || true
-  record "$1" mbsync "$start" "$(find "$out/INBOX" -type f -path '*/cur/*' -o -type f -path '*/new/*' | wc -l)"
+  local end
+  end=$(now)
+  record "$start" "$end" "$(find "$out/INBOX" -type f -path '*/cur/*' -o -type f -path '*/new/*' | wc -l)"
 }
 
-ours POP3 1 "$BF_POP3_PORT" 0
-mpop_run POP3 "$BF_POP3_PORT" off
-fetchmail_run POP3 "$BF_POP3_PORT" "sslproto ''"
-ours POP3S 1 "$BF_POP3S_PORT" 1
-mpop_run POP3S "$BF_POP3S_PORT" on
-fetchmail_run POP3S "$BF_POP3S_PORT" "ssl sslcertck sslcertfile '$BF_CA_FILE'"
-ours IMAP4 0 "$BF_IMAP_PORT" 0
-mbsync_run IMAP4 "$BF_IMAP_PORT" None
-ours IMAPS 0 "$BF_IMAPS_PORT" 1
-mbsync_run IMAPS "$BF_IMAPS_PORT" IMAPS
+bench POP3 bfmail ours POP3 1 "$BF_POP3_PORT" 0
+bench POP3 mpop mpop_run POP3 "$BF_POP3_PORT" off
+bench POP3 fetchmail fetchmail_run POP3 "$BF_POP3_PORT" "sslproto ''"
+bench POP3S bfmail ours POP3S 1 "$BF_POP3S_PORT" 1
+bench POP3S mpop mpop_run POP3S "$BF_POP3S_PORT" on
+bench POP3S fetchmail fetchmail_run POP3S "$BF_POP3S_PORT" "ssl sslcertck sslcertfile '$BF_CA_FILE'"
+bench IMAP4 bfmail ours IMAP4 0 "$BF_IMAP_PORT" 0
+bench IMAP4 mbsync mbsync_run IMAP4 "$BF_IMAP_PORT" None
+bench IMAPS bfmail ours IMAPS 0 "$BF_IMAPS_PORT" 1
+bench IMAPS mbsync mbsync_run IMAPS "$BF_IMAPS_PORT" IMAPS
 
-echo "Fetching $count messages ($corpus_size) into an empty store or folder"
+echo "Fetching $count messages ($corpus_size) into an empty store or folder, best of $runs"
 printf '%-10s %-10s %12s %8s\n' protocol tool time messages
 printf '%s\n' "${results[@]}"
