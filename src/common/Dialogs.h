@@ -46,6 +46,15 @@ public:
                              const QString &filter) = 0;
     virtual QString chooseFolder(const QString &caption, const QString &folder) = 0;
 
+    // The password prompt ("Enter password"): shows one line of information
+    // above a masked edit box. Returns the text as typed, or std::nullopt when
+    // the user cancels. The window layer answers with its own prompt window;
+    // the fallback is a plain masked prompt.
+    virtual std::optional<QString> enterPassword(const QString &information)
+    {
+        return prompt(information, QStringLiteral("Enter password"), QString(), true);
+    }
+
     // A server's TLS certificate could not be verified: asks whether to trust
     // it anyway, showing host, port, the reason and the certificate's SHA-256
     // fingerprint. True only when the user accepts it. The window layer and

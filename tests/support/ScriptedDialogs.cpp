@@ -5,7 +5,7 @@
 static QString kindName(int kind)
 {
     static const char *names[] = {"message", "prompt", "openFile", "openFiles", "saveFile",
-                                  "chooseFolder", "certificate"};
+                                  "chooseFolder", "certificate", "enterPassword"};
     return QString::fromLatin1(names[kind]);
 }
 
@@ -90,6 +90,15 @@ ScriptedDialogs &ScriptedDialogs::expectCertificate(const QString &host, quint16
     return *this;
 }
 
+ScriptedDialogs &ScriptedDialogs::expectEnterPassword(const QString &information,
+                                                     std::optional<QString> answer)
+{
+    Step s{Kind::Password, information, QStringLiteral("Enter password"), Icon::None, {},
+           NoButton, answer, {}};
+    m_script.append(s);
+    return *this;
+}
+
 std::optional<ScriptedDialogs::Step> ScriptedDialogs::take(Kind kind, const QString &text,
                                                            const QString &caption)
 {
@@ -158,4 +167,10 @@ bool ScriptedDialogs::acceptCertificate(const QString &host, quint16 port, const
     m_certificateFingerprint = fingerprint;
     auto s = take(Kind::Certificate, host + QLatin1Char(':') + QString::number(port), QString());
     return s && s->button == Yes;
+}
+
+std::optional<QString> ScriptedDialogs::enterPassword(const QString &information)
+{
+    auto s = take(Kind::Password, information, QStringLiteral("Enter password"));
+    return s ? s->textAnswer : std::nullopt;
 }

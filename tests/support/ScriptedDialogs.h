@@ -30,6 +30,9 @@ public:
     ScriptedDialogs &expectOpenFiles(const QString &caption, const QStringList &answer);
     ScriptedDialogs &expectSaveFile(const QString &caption, const QString &answer);
     ScriptedDialogs &expectChooseFolder(const QString &caption, const QString &answer);
+    // The password prompt with exactly this information line; std::nullopt
+    // answers Cancel.
+    ScriptedDialogs &expectEnterPassword(const QString &information, std::optional<QString> answer);
     // The question about an unverified server certificate for host:port.
     ScriptedDialogs &expectCertificate(const QString &host, quint16 port, bool accept);
 
@@ -54,9 +57,19 @@ public:
     QString chooseFolder(const QString &caption, const QString &folder) override;
     bool acceptCertificate(const QString &host, quint16 port, const QString &reason,
                            const QString &fingerprint) override;
+    std::optional<QString> enterPassword(const QString &information) override;
 
 private:
-    enum class Kind { Message, Prompt, OpenFile, OpenFiles, SaveFile, ChooseFolder, Certificate };
+    enum class Kind {
+        Message,
+        Prompt,
+        OpenFile,
+        OpenFiles,
+        SaveFile,
+        ChooseFolder,
+        Certificate,
+        Password
+    };
     struct Step {
         Kind kind;
         QString text;

@@ -1,6 +1,7 @@
 #include "WidgetDialogs.h"
 
 #include "common/Error.h"
+#include "settings/ui/TPasswordEnterFrm.h"
 
 #include <QFileDialog>
 #include <QInputDialog>
@@ -73,6 +74,15 @@ QString WidgetDialogs::saveFile(const QString &caption, const QString &suggested
 QString WidgetDialogs::chooseFolder(const QString &caption, const QString &folder)
 {
     return QFileDialog::getExistingDirectory(m_parent, caption, folder);
+}
+
+std::optional<QString> WidgetDialogs::enterPassword(const QString &information)
+{
+    TPasswordEnterFrm dialog(m_parent);
+    dialog.setInformation(information);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.password();
 }
 
 void runCommand(Dialogs &dialogs, const std::function<void()> &command)

@@ -25,6 +25,8 @@ public:
     QString saveFile(const QString &caption, const QString &suggested,
                      const QString &filter) override;
     QString chooseFolder(const QString &caption, const QString &folder) override;
+    // Answered with the program's password prompt (TPasswordEnterFrm).
+    std::optional<QString> enterPassword(const QString &information) override;
 
 private:
     QWidget *m_parent;

@@ -33,6 +33,10 @@ public:
     // (print preview, spell check).
     virtual void createHiddenWindows() {}
 
+    // After the Options dialog closed with OK (TMainForm::UpdateNewOptionsInPrg):
+    // apply what the new options change in the main window.
+    virtual void optionsChanged() {}
+
 protected:
     TMainForm &m_main;
 };

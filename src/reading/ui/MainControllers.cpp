@@ -1,6 +1,9 @@
 #include "MainControllers.h"
 
+#include "reading/ui/MessageViewerController.h"
 #include "reading/ui/WindowCommands.h"
+#include "settings/ui/SettingsCommands.h"
+#include "store/ui/MessageCommands.h"
 
 namespace bf
 {
@@ -10,6 +13,9 @@ QList<MainController *> installMainControllers(TMainForm &main)
     // One line per feature; each controller connects its own commands.
     return {
         new WindowCommands(main),
+        new MessageViewerController(main),
+        new MessageCommands(main),
+        new SettingsCommands(main),
     };
 }
 

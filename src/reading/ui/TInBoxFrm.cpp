@@ -6,6 +6,7 @@
 #include "reading/ui/MessageListModel.h"
 #include "store/MailboxNames.h"
 #include "store/MessageRecord.h"
+#include "store/MessageRow.h"
 #include "store/TDataForm.h"
 
 #include <QEvent>
@@ -256,7 +257,15 @@ void TInBoxFrm::listClick()
     Table &table = m_data.MailboxTbl;
     if (!table.isOpen() || table.tableName() != mailboxTableName(m_currentMailbox))
         m_data.selectMailbox(m_currentMailbox);
-    const int status = MessageListLoader::storedStatus(m_data, id);
+    // Read by ID rather than by a filter on the shared table: changing its
+    // filter re-reads the keys of the whole mailbox on every click.
+    const std::optional<MessageRow> message = MessageRow::read(m_data, id);
+    if (!message) {
+        // Deleted elsewhere since the listing: show nothing, store nothing.
+        clearMessageView(true);
+        return;
+    }
+    const int status = message->status;
     if (status != MessageRecord::Unread)
         emit showMessageRequested(id, status);
     else
@@ -277,6 +286,7 @@ void TInBoxFrm::clearMessageView(bool attachmentsToo)
     m_text->clear();
     m_headerLines.clear();
     m_bodyLines.clear();
+    m_htmlBuffer.clear();
     if (attachmentsToo) {
         m_attachments->clear();
         m_attachmentStrip->hide();

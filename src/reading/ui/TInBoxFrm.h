@@ -84,6 +84,9 @@ public:
     void setHeaderLines(const QStringList &lines) { m_headerLines = lines; }
     const QStringList &bodyLines() const { return m_bodyLines; }
     void setBodyLines(const QStringList &lines) { m_bodyLines = lines; }
+    // The HTML text of the shown message when it had one; printing converts it again.
+    const QString &htmlBuffer() const { return m_htmlBuffer; }
+    void setHtmlBuffer(const QString &html) { m_htmlBuffer = html; }
 
     QTreeView *messageList() const { return m_list; }
     MessageListModel *model() const { return m_model; }
@@ -114,6 +117,7 @@ private:
     QString m_currentMailbox;
     QStringList m_headerLines;
     QStringList m_bodyLines;
+    QString m_htmlBuffer;
 
     QToolButton *m_closeButton = nullptr;
     QSplitter *m_splitter = nullptr;

@@ -124,6 +124,12 @@ void TMainForm::buildPanels()
     setCentralWidget(split);
 }
 
+void TMainForm::UpdateNewOptionsInPrg()
+{
+    for (MainController *c : m_controllers)
+        c->optionsChanged();
+}
+
 void TMainForm::setQuickFindVisible(bool visible)
 {
     m_quickFindBar->setVisible(visible);

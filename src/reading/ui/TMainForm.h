@@ -110,6 +110,10 @@ public:
     // the general error box.
     void UpdateMailboxIndex();
 
+    // Applies new options after the Options dialog closed with OK: every
+    // controller's optionsChanged() step, in installation order.
+    void UpdateNewOptionsInPrg();
+
     // Enables or disables the six message buttons together.
     void setMessageButtonsEnabled(bool enabled);
 

@@ -326,6 +326,10 @@ private slots:
         QCOMPARE(captions(main().transferMenu()), menu);
 
         QSignalSpy transfers(&main(), &TMainForm::transferRequested);
+        // With nothing selected, the transfer command refuses.
+        for (int i = 0; i < 2; ++i)
+            m_dialogs->expectInformation(
+                QStringLiteral("Please select the message you would like to move first."));
         main().transferMenu()->actions().at(6)->trigger();
         main().transferMenu()->actions().at(1)->trigger();
         QCOMPARE(transfers.size(), 2);
@@ -697,6 +701,9 @@ private slots:
         QCOMPARE(shown.at(1).at(1).toString(), window()->identifier(38));
 
         QSignalSpy deleted(main().action(MainAction::DeleteButton), &QAction::triggered);
+        m_dialogs->expectMessage(QStringLiteral("Are you sure you want to delete this message?"),
+                                 QStringLiteral("Question"), Dialogs::Icon::Information,
+                                 Dialogs::Buttons(Dialogs::Yes) | Dialogs::No, Dialogs::No);
         QTest::keyClick(view, Qt::Key_Delete);
         QCOMPARE(deleted.size(), 1);
     }
@@ -726,6 +733,8 @@ private slots:
                       {"listForward", MainAction::Forward}, {"listPrint", MainAction::Print},
                       {"listSave", MainAction::Save},       {"listEdit", MainAction::Edit},
                       {"listDelete", MainAction::Delete}};
+        // Delete with nothing selected refuses.
+        m_dialogs->expectInformation(QStringLiteral("Please select message to delete first."));
         for (const auto &w : wiring) {
             QSignalSpy spy(main().action(w.command), &QAction::triggered);
             auto *item = menu->findChild<QAction *>(QString::fromLatin1(w.item));

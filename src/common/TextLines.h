@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace bf
+{
+
+// Splits a text into its lines. A line ends at CR LF, at a lone CR or at a
+// lone LF; a line end at the very end of the text adds no empty line, so
+// "a\r\nb\r\n" and "a\nb" both give two lines and an empty text gives none.
+QStringList splitLines(const QString &text);
+
+// Joins lines into stored text: every line, the last one too, is followed by
+// CR LF.
+QString joinCrLf(const QStringList &lines);
+
+} // namespace bf

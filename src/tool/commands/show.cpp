@@ -1,0 +1,53 @@
+// bfmail-tool show DIR MAILBOX ID: prints what the viewer shows for a stored
+// message, without marking it read.
+#include "common/Error.h"
+#include "reading/MessageViewer.h"
+#include "settings/Settings.h"
+#include "store/MailboxNames.h"
+#include "store/TDataForm.h"
+#include "tool/ToolCommand.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace bf;
+
+// Output: the lines of the text pane, then, when the attachment strip has
+// entries, a line "Attachments:" and one entry per line.
+static int show(const QStringList &args)
+{
+    if (args.size() != 3)
+        return tool::usageError(QStringLiteral("show"));
+    const QString &folder = args.at(0);
+    const QString &mailbox = args.at(1);
+    const QString &id = args.at(2);
+
+    if (!QFileInfo::exists(QDir(folder).filePath(TDataForm::databaseFileName())))
+        throw Error(QStringLiteral("There is no store in the folder %1.").arg(folder));
+    TDataForm data(folder);
+    if (trimmedName(mailbox).isEmpty() || !data.database().tableExists(mailboxTableName(mailbox)))
+        throw Error(QStringLiteral("There is no mailbox \"%1\" in the store.").arg(mailbox));
+    const Settings settings(QDir(folder).filePath(QStringLiteral("MailClient.ini")));
+
+    MessageViewer viewer(data, settings);
+    const ShownMessage shown = viewer.show(mailbox, id, 0, MessageViewer::StatusUpdate::Leave);
+    if (!shown.found)
+        throw Error(QStringLiteral("There is no message %1 in the mailbox %2.").arg(id, mailbox));
+
+    QString out;
+    for (const QString &line : shown.paneLines)
+        out += line + QLatin1Char('\n');
+    if (!shown.error.isEmpty()) {
+        tool::writeOut(out);
+        throw Error(shown.error);
+    }
+    if (!shown.attachments.isEmpty()) {
+        out += QStringLiteral("Attachments:\n");
+        for (const QString &entry : shown.attachments)
+            out += entry + QLatin1Char('\n');
+    }
+    tool::writeOut(out);
+    return 0;
+}
+
+BF_TOOL_COMMAND("show", "DIR MAILBOX ID", show);

@@ -1,0 +1,219 @@
+#include "MessageStoreFixture.h"
+
+#include "common/TextLines.h"
+#include "reading/HtmlToText.h"
+#include "reading/MessageText.h"
+#include "reading/MessageViewer.h"
+
+#include <QTest>
+
+#include <sqlite3.h>
+
+using namespace bf;
+
+// A list of lines written as literals.
+static QStringList L(std::initializer_list<const char *> lines)
+{
+    QStringList list;
+    for (const char *line : lines)
+        list.append(QString::fromUtf8(line));
+    return list;
+}
+
+static const QString Hdrs =
+    QStringLiteral("From: a@x\r\nTo: b@y\r\nSubject: Hi\r\nDate: today\r\n");
+
+class TstMessageViewer : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<MessageStoreFixture> m_store;
+
+    ShownMessage show(const QString &mailbox, qint64 id, int status = 1)
+    {
+        MessageViewer viewer(m_store->data(), m_store->settings());
+        return viewer.show(mailbox, QString::number(id), status);
+    }
+    QStringList summary() { return MessageText::headerSummary(splitLines(Hdrs)); }
+
+private slots:
+    void init() { m_store = std::make_unique<MessageStoreFixture>(); }
+    void cleanup() { m_store.reset(); }
+
+    void plainMessage()
+    {
+        const qint64 id =
+            m_store->add(QStringLiteral("In"), Hdrs, QStringLiteral("line 1\r\nline 2\r\n"));
+        const ShownMessage shown = show(QStringLiteral("In"), id);
+        QVERIFY(shown.found);
+        QVERIFY(shown.error.isEmpty());
+        QCOMPARE(shown.paneLines, summary() + L({"line 1", "line 2"}));
+        QCOMPARE(shown.bodyLines, (L({"line 1", "line 2"})));
+        QCOMPARE(shown.headerLines.size(), 4);
+        QVERIFY(shown.attachments.isEmpty());
+        QVERIFY(shown.htmlBuffer.isEmpty());
+        QVERIFY(!m_store->data().MailboxTbl.filtered());
+    }
+
+    void status_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("passed");
+        QTest::addColumn<int>("after");
+        QTest::newRow("unread becomes read") << 0 << 1 << 1;
+        QTest::newRow("unread becomes read whatever is passed") << 0 << 3 << 1;
+        QTest::newRow("replied kept") << 2 << 2 << 2;
+        QTest::newRow("marking as replied") << 1 << 2 << 2;
+    }
+    void status()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, passed);
+        QFETCH(int, after);
+        const qint64 id = m_store->add(QStringLiteral("Sent"), Hdrs, QStringLiteral("x"), stored);
+        show(QStringLiteral("Sent"), id, passed);
+        QCOMPARE(m_store->column(QStringLiteral("Sent"), id, QStringLiteral("READ")).toInt(),
+                 after);
+    }
+
+    void sharedTableSeesTheStoredStatus()
+    {
+        const qint64 id = m_store->add(QStringLiteral("In"), Hdrs, QStringLiteral("x"));
+        Table &table = m_store->data().MailboxTbl;
+        QVERIFY(table.locateKey(id));
+        QCOMPARE(table.asInteger(QStringLiteral("READ")), 0);
+        show(QStringLiteral("In"), id);
+        QVERIFY(table.locateKey(id));
+        QCOMPARE(table.asInteger(QStringLiteral("READ")), 1);
+    }
+
+    void allHeaders()
+    {
+        m_store->settings().writeBool(QStringLiteral("ApplOptions"), QStringLiteral("AllHeaders"),
+                                      true);
+        const QString hdrs = QStringLiteral("Received:  from x\r\n\tby y\r\nFrom: a@x\r\n");
+        const qint64 id = m_store->add(QStringLiteral("In"), hdrs, QStringLiteral("body"));
+        QCOMPARE(show(QStringLiteral("In"), id).paneLines,
+                 (L({"Received:  from x", "\tby y", "From: a@x", "", "body"})));
+    }
+
+    void htmlBodyIsSavedAndConverted_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::newRow("html") << QStringLiteral("<HTML><body>Hello<br>there</body></html>");
+        QTest::newRow("closing blockquote only") << QStringLiteral("quoted</blockquote>after");
+    }
+    void htmlBodyIsSavedAndConverted()
+    {
+        QFETCH(QString, body);
+        const qint64 id = m_store->add(QStringLiteral("In"), Hdrs, body, 0, true);
+        m_store->addAttachmentList(id, QStringLiteral("In"), QStringLiteral("a.pdf\r\nb.txt\r\n"));
+        m_store->writeFile(QStringLiteral("tmp2007abc.htm"), "an earlier one");
+
+        const ShownMessage shown = show(QStringLiteral("In"), id);
+        QCOMPARE(shown.attachments, (L({"a.pdf", "b.txt", "tmp2007abc.htm"})));
+        QCOMPARE(shown.htmlBuffer, body);
+        QStringList expected = summary();
+        expected << QStringLiteral("Can't display html email. A temporary file called "
+                                   "tmp2007abc.htm is stored as attachment. Below is a summery of "
+                                   "this file:")
+                 << QString() << splitLines(htmlToText(body));
+        QCOMPARE(shown.paneLines, expected);
+        QFile saved(QDir(m_store->attachmentsFolder()).filePath(QStringLiteral("tmp2007abc.htm")));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(saved.readAll()), body);
+    }
+
+    void storedHtmlMarker()
+    {
+        const QByteArray html = "<html><body>Saved text</body></html>";
+        m_store->writeFile(QStringLiteral("htmlEmail1.html"), html);
+        const qint64 id = m_store->add(
+            QStringLiteral("In"), Hdrs,
+            QStringLiteral("[+++Cannot displ html: *htmlEmail1.html*+++]\r\n"), 0, true);
+        m_store->addAttachmentList(id, QStringLiteral("In"), QStringLiteral("htmlEmail1.html\r\n"));
+
+        const ShownMessage shown = show(QStringLiteral("In"), id);
+        QVERIFY(shown.error.isEmpty());
+        QCOMPARE(shown.htmlBuffer, QString::fromUtf8(html));
+        QStringList expected = summary();
+        expected << QStringLiteral(
+                        "Can't display html emails! This email was stored in a file called "
+                        "htmlEmail1.html. Below is a summery of this file, listed as text:")
+                 << QString() << splitLines(htmlToText(QString::fromUtf8(html)));
+        QCOMPARE(shown.paneLines, expected);
+        QCOMPARE(shown.attachments, L({"htmlEmail1.html"}));
+    }
+
+    void storedHtmlThatCannotBeLoaded_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("missing file") << QStringLiteral("htmlEmail9.html");
+        QTest::newRow("a path out of the folder") << QStringLiteral("../MailClient.ini");
+        QTest::newRow("a full path") << QStringLiteral("/etc/passwd");
+    }
+    void storedHtmlThatCannotBeLoaded()
+    {
+        QFETCH(QString, name);
+        // The settings file exists, so only the guard keeps the viewer from reading it.
+        m_store->settings().writeString(QStringLiteral("x"), QStringLiteral("y"),
+                                        QStringLiteral("z"));
+        const qint64 id = m_store->add(QStringLiteral("In"), Hdrs,
+                                       QStringLiteral("[+++Cannot displ html: *") + name +
+                                           QStringLiteral("*+++]\r\n"));
+        const ShownMessage shown = show(QStringLiteral("In"), id);
+        QVERIFY(shown.found);
+        QVERIFY(shown.error.contains(name));
+        QCOMPARE(shown.paneLines, summary()); // the header part only
+        QVERIFY(shown.htmlBuffer.isEmpty());
+        QCOMPARE(m_store->column(QStringLiteral("In"), id, QStringLiteral("READ")).toInt(), 1);
+    }
+
+    void missingRowWritesNothing()
+    {
+        const qint64 id = m_store->add(QStringLiteral("In"), Hdrs, QStringLiteral("x"));
+        m_store->data().MailboxTbl.deleteRow();
+        const int before = sqlite3_total_changes(m_store->data().database().handle());
+        const ShownMessage shown = show(QStringLiteral("In"), id);
+        QVERIFY(!shown.found);
+        QVERIFY(shown.paneLines.isEmpty());
+        QVERIFY(shown.attachments.isEmpty());
+        QCOMPARE(sqlite3_total_changes(m_store->data().database().handle()), before);
+        QVERIFY(!m_store->data().MailboxTbl.filtered());
+    }
+
+    void selectsTheMailboxWhenTheSharedTableIsElsewhere()
+    {
+        const qint64 inId = m_store->add(QStringLiteral("In"), Hdrs, QStringLiteral("in body"));
+        m_store->add(QStringLiteral("Draft"), Hdrs, QStringLiteral("draft body"));
+        QCOMPARE(show(QStringLiteral("In"), inId).bodyLines, L({"in body"}));
+        QCOMPARE(m_store->data().MailboxTbl.tableName(), QStringLiteral("InMBX"));
+    }
+
+    void attachmentsOfTheShownMailboxOnly()
+    {
+        const qint64 id = m_store->add(QStringLiteral("In"), Hdrs, QStringLiteral("x"), 0, true);
+        m_store->addAttachmentList(id, QStringLiteral("Sent"), QStringLiteral("other.txt\r\n"));
+        m_store->addAttachmentList(id, QStringLiteral("In"), QStringLiteral("mine.txt\r\n"));
+        m_store->addAttachmentList(id, QStringLiteral("In"), QStringLiteral("second row.txt\r\n"));
+        QCOMPARE(show(QStringLiteral("In"), id).attachments, L({"mine.txt"}));
+    }
+
+    void columnWidth_data()
+    {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<int>("width");
+        QTest::newRow("none") << 0 << 235;
+        QTest::newRow("three") << 3 << 235;
+        QTest::newRow("four") << 4 << 219;
+    }
+    void columnWidth()
+    {
+        QFETCH(int, entries);
+        QFETCH(int, width);
+        QCOMPARE(MessageViewer::attachmentColumnWidth(200, entries), width);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstMessageViewer)
+#include "tst_messageviewer.moc"
