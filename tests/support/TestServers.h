@@ -19,9 +19,11 @@
 //   CAROL, ERIN    protocols/tst_realpop3
 //   DAVE, FRANK    protocols/tst_realimap4
 //   GRACE          protocols/tst_realservers
-//   IVAN, JUDY     retrieval/tst_realretrieval
+//   JUDY           retrieval/tst_realretrieval
 //   KEN            bench/fetch.sh
-//   HEIDI, LARA, MIKE free: claim them here
+//   LARA           retrieval/ui/tst_checkmailcommand
+//   NINA           tool/tst_toolimportfetch
+//   HEIDI, IVAN, MIKE free: claim them here
 //   QUOTED, UTF8   log-in only (blank in the name, quote and backslash in the
 //                  password; a password outside ASCII)
 class TestServers
