@@ -19,11 +19,13 @@
 //   CAROL, ERIN    protocols/tst_realpop3
 //   DAVE, FRANK    protocols/tst_realimap4
 //   GRACE          protocols/tst_realservers
+//   HEIDI, IVAN    tool/tst_send
 //   JUDY           retrieval/tst_realretrieval
 //   KEN            bench/fetch.sh
 //   LARA           retrieval/ui/tst_checkmailcommand
+//   MIKE           bench/smtpsend
 //   NINA           tool/tst_toolimportfetch
-//   HEIDI, IVAN, MIKE free: claim them here
+//   (all taken: add a user to scripts/test-servers.sh and claim it here)
 //   QUOTED, UTF8   log-in only (blank in the name, quote and backslash in the
 //                  password; a password outside ASCII)
 class TestServers

@@ -1,0 +1,227 @@
+#include "HeaderBlockGenerator.h"
+
+#include "store/HeaderEncoder.h"
+
+namespace bf
+{
+
+const QString HeaderBlockGenerator::Boundary = QStringLiteral("=_NextPart_2rfkindysadvnqw3nerasdf");
+
+namespace
+{
+
+const qsizetype FoldColumn = 78;
+const QString FoldBreak = QStringLiteral("\r\n ");
+
+bool isContinuation(const QString &line)
+{
+    return !line.isEmpty() && (line.at(0) == QLatin1Char(' ') || line.at(0) == QLatin1Char('\t'));
+}
+
+bool isBreakChar(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char(',');
+}
+
+QString trimmedRight(QString text)
+{
+    while (!text.isEmpty() && (text.back() == QLatin1Char(' ') || text.back() == QLatin1Char('\t')))
+        text.chop(1);
+    return text;
+}
+
+// Raw header lines may arrive with their folds still inside one entry.
+QStringList physicalLines(const QStringList &lines)
+{
+    QStringList result;
+    for (const QString &line : lines) {
+        QString text = line;
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        result.append(text.split(QLatin1Char('\n')));
+    }
+    return result;
+}
+
+qsizetype findHeader(const QStringList &lines, const QString &name)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        if (isContinuation(line))
+            continue;
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+// Setting a header: an empty value removes the first line of that name
+// with its continuation lines; any other value replaces it where it stands
+// or is appended when there is none.
+void setHeader(QStringList &lines, const QString &name, const QString &value)
+{
+    qsizetype at = findHeader(lines, name);
+    if (at >= 0) {
+        qsizetype end = at + 1;
+        while (end < lines.size() && isContinuation(lines.at(end)))
+            ++end;
+        lines.remove(at, end - at);
+    }
+    if (value.isEmpty())
+        return;
+    const QStringList folded = HeaderBlockGenerator::foldLine(name + QStringLiteral(": ") + value);
+    if (at < 0)
+        at = lines.size();
+    for (qsizetype i = 0; i < folded.size(); ++i)
+        lines.insert(at + i, folded.at(i));
+}
+
+QString plainAddressItem(const AddressItem &item)
+{
+    if (item.name.isEmpty())
+        return item.address;
+    return item.name + QStringLiteral(" <") + item.address + QLatin1Char('>');
+}
+
+} // namespace
+
+QString HeaderBlockGenerator::withCharset(const QString &contentType, const QString &charset)
+{
+    const QString parameter = QStringLiteral("charset=\"") + charset + QLatin1Char('"');
+    if (contentType.isEmpty())
+        return parameter;
+    return contentType + QStringLiteral(";\r\n\t") + parameter;
+}
+
+QString HeaderBlockGenerator::completedContentType(const MailMessage &message)
+{
+    QString type = message.contentType;
+    if (message.contentIdCount() > 0) {
+        type = QStringLiteral("multipart/related; type=\"multipart/alternative\"; "
+                              "boundary=\"=_NextPart_2relrfksadvnqindyw3nerasdf\"");
+    } else if (message.attachmentCount() > 0) {
+        type = QStringLiteral("multipart/mixed; boundary=\"") + Boundary + QLatin1Char('"');
+    } else if (message.textPartCount() > 0) {
+        type = QStringLiteral("multipart/alternative; boundary=\"") + Boundary + QLatin1Char('"');
+    }
+    if (!message.charset.isEmpty())
+        type = withCharset(type, message.charset);
+    return type;
+}
+
+QString HeaderBlockGenerator::formatDate(const QDateTime &date)
+{
+    static const char *const days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const QDateTime local = date.toLocalTime();
+    const QDate d = local.date();
+    const QTime t = local.time();
+    const int offset = local.offsetFromUtc();
+    const int minutes = qAbs(offset) / 60;
+    return QStringLiteral("%1, %2 %3 %4 %5 %6%7")
+        .arg(QLatin1String(days[d.dayOfWeek() - 1]))
+        .arg(d.day())
+        .arg(QLatin1String(months[d.month() - 1]))
+        .arg(d.year(), 4, 10, QLatin1Char('0'))
+        .arg(t.toString(QStringLiteral("HH:mm:ss")))
+        .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        .arg(minutes / 60 * 100 + minutes % 60, 4, 10, QLatin1Char('0'));
+}
+
+// The scan follows the classic word-wrap of header lines: positions are
+// counted from 1 as in the description of the rule. `breakPos` is the last
+// break point (a blank, tab or comma outside quotes; the break falls after
+// it), `linePos` the first character of the current piece and `col` the
+// column reached in it. An existing fold (CR LF blank) inside the line ends a
+// piece as it is.
+QStringList HeaderBlockGenerator::foldLine(const QString &line)
+{
+    const qsizetype length = line.size();
+    auto at = [&line](qsizetype pos) { return line.at(pos - 1); };
+    QString result;
+    qsizetype pos = 1;
+    qsizetype linePos = 1;
+    qsizetype breakPos = 0;
+    qsizetype col = 1;
+    bool quoted = false;
+    bool existingBreak = false;
+    while (pos <= length) {
+        const QChar c = at(pos);
+        if (c == QLatin1Char('\r')) {
+            if (!quoted) {
+                existingBreak = line.mid(pos - 1, FoldBreak.size()) == FoldBreak;
+                if (existingBreak) {
+                    pos += FoldBreak.size() - 1;
+                    breakPos = pos;
+                }
+            }
+        } else if (isBreakChar(c)) {
+            if (!quoted)
+                breakPos = pos;
+        } else if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+        }
+        ++pos;
+        ++col;
+        if (!quoted && (existingBreak || (col > FoldColumn && breakPos > linePos))) {
+            col = pos - breakPos;
+            result += line.mid(linePos - 1, breakPos - linePos + 1);
+            if (c != QLatin1Char('"')) {
+                while (pos <= length && (isBreakChar(at(pos)) || at(pos) == QLatin1Char('\r') ||
+                                         at(pos) == QLatin1Char('\n')))
+                    ++pos;
+            }
+            if (!existingBreak && pos < length)
+                result += FoldBreak;
+            ++breakPos;
+            linePos = breakPos;
+            existingBreak = false;
+        }
+    }
+    result += line.mid(linePos - 1);
+
+    QStringList pieces;
+    const QStringList split = result.split(QStringLiteral("\r\n"));
+    for (qsizetype i = 0; i < split.size(); ++i) {
+        const QString piece = trimmedRight(split.at(i));
+        // A fold next to an existing one would leave a blank line, which
+        // would end the header block: such pieces are dropped.
+        if (i > 0 && piece.isEmpty())
+            continue;
+        pieces.append(piece);
+    }
+    return pieces;
+}
+
+QStringList HeaderBlockGenerator::generate(const MailMessage &message, const QDateTime &now)
+{
+    QStringList lines = physicalLines(message.rawHeaderLines);
+
+    setHeader(lines, QStringLiteral("From"), HeaderEncoder::encodeAddressItem(message.from));
+    setHeader(lines, QStringLiteral("Subject"), HeaderEncoder::encodeText(message.subject));
+    setHeader(lines, QStringLiteral("To"), HeaderEncoder::encodeAddressList(message.to));
+    setHeader(lines, QStringLiteral("Cc"), HeaderEncoder::encodeAddressList(message.cc));
+    setHeader(lines, QStringLiteral("Newsgroups"), message.newsgroups.join(QLatin1Char(',')));
+    setHeader(lines, QStringLiteral("Content-Type"), completedContentType(message));
+    setHeader(lines, QStringLiteral("MIME-Version"),
+              message.parts.isEmpty() ? QString() : QStringLiteral("1.0"));
+    setHeader(lines, QStringLiteral("Content-Transfer-Encoding"), message.contentTransferEncoding);
+    setHeader(lines, QStringLiteral("Sender"), plainAddressItem(message.sender));
+    setHeader(lines, QStringLiteral("Reply-To"), HeaderEncoder::encodeAddressList(message.replyTo));
+    setHeader(lines, QStringLiteral("Organization"),
+              HeaderEncoder::encodeText(message.organization));
+    setHeader(lines, QStringLiteral("Disposition-Notification-To"),
+              HeaderEncoder::encodeAddressItem(message.dispositionNotificationTo));
+    setHeader(lines, QStringLiteral("References"), message.references);
+    setHeader(lines, QStringLiteral("Date"),
+              formatDate(message.date.isValid() ? message.date : now));
+    setHeader(lines, QStringLiteral("X-Priority"), QString::number(int(message.priority)));
+    setHeader(lines, QStringLiteral("X-Library"), QStringLiteral("Indy 9.00.10"));
+
+    lines.append(physicalLines(message.extraHeaderLines));
+    return lines;
+}
+
+} // namespace bf
