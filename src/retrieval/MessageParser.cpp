@@ -1,5 +1,6 @@
 #include "MessageParser.h"
 
+#include "common/TextLines.h"
 #include "retrieval/AttachmentFileName.h"
 #include "retrieval/TextDecoding.h"
 
@@ -316,7 +317,7 @@ void addBodyText(Walk &walk, const char *text)
     const QString decoded = decodeRaw(QByteArray(text));
     if (decoded.trimmed().isEmpty())
         return;
-    walk.message->bodyLines += TextDecoding::splitLines(decoded);
+    walk.message->bodyLines += splitLines(decoded);
 }
 
 void addLeaf(Walk &walk, GMimeObject *object, bool mainText)
@@ -367,7 +368,7 @@ void addLeaf(Walk &walk, GMimeObject *object, bool mainText)
     const QString text = TextDecoding::decode(bytes, part.charset.toLatin1());
     if (walk.topLevel) {
         // A single-part text message: its text is the message's own body.
-        walk.message->bodyLines = TextDecoding::splitLines(text);
+        walk.message->bodyLines = splitLines(text);
         return;
     }
     part.kind = ReceivedPart::Kind::Text;
@@ -487,7 +488,7 @@ ReceivedMessage parseBytes(const QByteArray &input, bool headerOnly)
         // header block as the body.
         m.problems.append(QStringLiteral("not a message"));
         if (!headerOnly)
-            m.bodyLines = TextDecoding::splitLines(decodeRaw(raw.mid(bodyStart)));
+            m.bodyLines = splitLines(decodeRaw(raw.mid(bodyStart)));
     } else {
         fillFields(m, options, message.p);
         if (!headerOnly) {

@@ -2,6 +2,7 @@
 
 #include "common/Dialogs.h"
 #include "common/Error.h"
+#include "common/TextLines.h"
 #include "reading/HtmlToText.h"
 #include "retrieval/AttachmentFileName.h"
 #include "retrieval/TextDecoding.h"
@@ -123,7 +124,7 @@ MailMessage ReceivedMessageStorer::toMailMessage(const ReceivedMessage &m)
 
 QString ReceivedMessageStorer::headerText(const ReceivedMessage &message, const QDateTime &now)
 {
-    return TextDecoding::joinCrLf(HeaderBlockGenerator::generate(toMailMessage(message), now));
+    return joinCrLf(HeaderBlockGenerator::generate(toMailMessage(message), now));
 }
 
 QString ReceivedMessageStorer::bodyText(const ReceivedMessage &message)
@@ -133,10 +134,10 @@ QString ReceivedMessageStorer::bodyText(const ReceivedMessage &message)
         if (part.isAttachment())
             continue;
         if (!part.text.trimmed().isEmpty())
-            return TextDecoding::joinCrLf(TextDecoding::splitLines(part.text));
+            return joinCrLf(splitLines(part.text));
         break; // the last text part is blank: the message's own lines instead
     }
-    return TextDecoding::joinCrLf(message.bodyLines);
+    return joinCrLf(message.bodyLines);
 }
 
 QString ReceivedMessageStorer::saveFile(const QString &wantedPath, const QByteArray &bytes,
@@ -258,7 +259,7 @@ void ReceivedMessageStorer::writeMessage(const ReceivedMessage &message, const Q
             const QString path = saveFile(folder + name, part.content, false, attempt);
             attachmentList.append(QFileInfo(path).fileName());
         }
-        const QString listText = TextDecoding::joinCrLf(attachmentList);
+        const QString listText = joinCrLf(attachmentList);
         if (!writeAttachmentList(mailbox, id, listText) &&
             !writeAttachmentList(mailbox, id, listText))
             m_dialogs.message(QStringLiteral("Write failed when writing to attachment database! "

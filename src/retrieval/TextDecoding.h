@@ -23,13 +23,4 @@ QString decodeRaw(const QByteArray &bytes);
 // Windows-1252 (curly quotes, dashes), and C1 controls never belong in mail.
 QString repairC1(QString text);
 
-// Splits text at CR LF, LF or a lone CR. A final line end adds no empty line.
-QStringList splitLines(const QString &text);
-
-// Splits bytes into lines the same way, keeping the bytes of each line.
-QList<QByteArray> splitLines(const QByteArray &bytes);
-
-// The lines joined, each one followed by CR LF.
-QString joinCrLf(const QStringList &lines);
-
 } // namespace bf::TextDecoding

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/TextLines.h"
 #include "retrieval/ReceivedMessage.h"
 #include "retrieval/TextDecoding.h"
 
@@ -67,7 +68,7 @@ inline QString dumpMessage(const bf::ReceivedMessage &m)
             out.append(QStringLiteral("part %1: text %2 charset=%3")
                            .arg(i + 1)
                            .arg(p.contentType, p.charset));
-            lines(bf::TextDecoding::splitLines(p.text));
+            lines(bf::splitLines(p.text));
         }
     }
     out.append(QStringLiteral("body lines: %1").arg(m.bodyLines.size()));
