@@ -1,6 +1,7 @@
 #include "StoreFaults.h"
 #include "TestMail.h"
 
+#include "common/Error.h"
 #include "reading/HtmlToText.h"
 #include "retrieval/MessageParser.h"
 #include "retrieval/ReceivedMessageStorer.h"
@@ -322,6 +323,31 @@ private slots:
         QVERIFY(files().isEmpty()); // the saved HTML file was taken back
         QCOMPARE(store(raw), ReceivedMessageStorer::Result::Stored);
         QCOMPARE(files(), QStringList({QStringLiteral("htmlEmail1.html")}));
+    }
+
+    // A damaged mailbox table from which the new row cannot be read back:
+    // "Read failed!", and nothing of the message stays.
+    void readFailure()
+    {
+        m_data->database().execute(QStringLiteral(
+            "CREATE TABLE BrokenMBX (READ INTEGER, Hdrs TEXT, Msg TEXT, HasAttc INTEGER)"));
+        m_dialogs->expectMessage(
+            QStringLiteral("Read failed! If this problem persist, you have to switch to a "
+                           "different mailbox, when checking mail!"),
+            QStringLiteral("Read failed!"), Dialogs::Icon::Information, Dialogs::Ok, Dialogs::Ok);
+        QCOMPARE(
+            store(TestMail::withAttachments("A", "x", {{"a.txt", "a"}}), QStringLiteral("Broken")),
+            ReceivedMessageStorer::Result::NotStored);
+        Statement st(m_data->database(), QStringLiteral("SELECT COUNT(*) FROM BrokenMBX"));
+        QVERIFY(st.step());
+        QCOMPARE(st.integer(0), 0);
+        QVERIFY(files().isEmpty());
+    }
+
+    // A target mailbox that does not exist is an error of its own.
+    void missingMailbox()
+    {
+        QVERIFY_THROWS_EXCEPTION(Error, store(TestMail::plain("x"), QStringLiteral("Nowhere")));
     }
 
     void durableSync()
