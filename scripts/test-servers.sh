@@ -142,6 +142,7 @@ users=(
   'KEN|ken|kenpw'
   'LARA|lara|larapw'
   'MIKE|mike|mikepw'
+  'NINA|nina|ninapw'
   'QUOTED|john doe|se cr"et\pw'
   'UTF8|dora|pässwörd'
 )

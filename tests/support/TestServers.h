@@ -20,8 +20,12 @@
 //   DAVE, FRANK    protocols/tst_realimap4
 //   GRACE          protocols/tst_realservers
 //   HEIDI, IVAN    tool/tst_send
+//   JUDY           retrieval/tst_realretrieval
+//   KEN            bench/fetch.sh
+//   LARA           retrieval/ui/tst_checkmailcommand
 //   MIKE           bench/smtpsend
-//   JUDY ... LARA  free: claim them here
+//   NINA           tool/tst_toolimportfetch
+//   (all taken: add a user to scripts/test-servers.sh and claim it here)
 //   QUOTED, UTF8   log-in only (blank in the name, quote and backslash in the
 //                  password; a password outside ASCII)
 class TestServers

@@ -2,6 +2,7 @@
 
 #include "reading/ui/MessageViewerController.h"
 #include "reading/ui/WindowCommands.h"
+#include "retrieval/ui/CheckMailController.h"
 #include "settings/ui/SettingsCommands.h"
 #include "store/ui/MessageCommands.h"
 
@@ -16,6 +17,7 @@ QList<MainController *> installMainControllers(TMainForm &main)
         new MessageViewerController(main),
         new MessageCommands(main),
         new SettingsCommands(main),
+        new CheckMailController(main), // after SettingsCommands: it uses its account menu
     };
 }
 

@@ -125,6 +125,10 @@ private slots:
                  (QStringList{QStringLiteral("Ann <ann@x.org>"), QStringLiteral("bob@x.org"),
                               QStringLiteral("|"), QStringLiteral("Add acount..")}));
         QSignalSpy chosen(commands().accountMenu(), &AccountMenu::accountChosen);
+        // Choosing starts a check-mail run; the account keeps no password,
+        // and cancelling the prompt ends it.
+        m_dialogs->expectEnterPassword(QStringLiteral("Please enter the account password."),
+                                       std::nullopt);
         commands().accountMenu()->accountActions()[1]->trigger();
         QCOMPARE(chosen.size(), 1);
         QCOMPARE(chosen[0][0].toInt(), 2);

@@ -1,0 +1,215 @@
+#!/usr/bin/env bash
+# Fetching a whole mailbox into an empty store: bfmail-tool fetch over POP3
+# and IMAP4 (plain and TLS) beside mpop and fetchmail (POP3) and mbsync
+# (IMAP4), on the same real-looking messages in the same run.
+#   bench/fetch.sh [--count N] [--runs R]   (default 2000 messages, best of 3)
+# Every run starts from the same full mailbox; every peer keeps the messages
+# on the server, and so does ours (its checked-items rule keeps a copy), so
+# all do the same work. Ours lists every header first, as the dialog does.
+# Uses the servers of BF_TEST_SERVERS when set, else starts its own.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${BF_BUILD_DIR:-$top/build}
+count=2000
+runs=3
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --count) count=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+command -v mpop >/dev/null || missing+=(mpop)
+command -v fetchmail >/dev/null || missing+=(fetchmail)
+command -v mbsync >/dev/null || missing+=(isync)
+if ((${#missing[@]})); then
+  sudo=
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null
+fi
+"$top/scripts/install-deps.sh" --servers
+
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build "$build" --target bfmail-tool bench_fetch -j2 >/dev/null
+tool="$build/src/bfmail-tool"
+
+work=$(mktemp -d /tmp/bffetch.XXXXXX)
+srv=
+cleanup() {
+  rm -rf "$work"
+  if [ -n "$srv" ]; then
+    "$top/scripts/test-servers.sh" stop "$srv" >/dev/null 2>&1 || true
+    rm -rf "$srv"
+  fi
+}
+trap cleanup EXIT
+env=${BF_TEST_SERVERS:-}
+if [ -z "$env" ]; then
+  srv=$(mktemp -d /tmp/bfsrv.XXXXXX)
+  "$top/scripts/test-servers.sh" start "$srv" >/dev/null
+  env="$srv/servers.env"
+fi
+# shellcheck disable=SC1090
+. "$env"
+user=$BF_KEN_USER
+pass=$BF_KEN_PASS
+maildir=$BF_KEN_MAILDIR
+
+"$build/bench/bench_fetch" generate "$work/corpus" "$count"
+corpus_size=$(du -sh "$work/corpus" | cut -f1)
+
+# Puts the corpus into the user's Maildir, as the mail user would.
+fill() {
+  rm -rf "$maildir"/cur/* "$maildir"/new/* "$maildir"/tmp/* "$maildir"/dovecot*
+  cp "$work/corpus"/* "$maildir/new/"
+  chown -R "$BF_MAIL_UID:$BF_MAIL_GID" "$maildir"
+  sync # the copy's own disk writes must not land in the timed run
+}
+
+now() { date +%s%N; }
+results=()
+best_ms=
+record() { # start-ns end-ns messages
+  local ms=$(( ($2 - $1) / 1000000 ))
+  if [ -z "$best_ms" ] || [ "$ms" -lt "$best_ms" ]; then best_ms=$ms; fi
+  last_count=$3
+}
+# Runs one fetch R times (each from a full mailbox and an empty target) and
+# keeps the best time: the machine is shared, the best run is the one least
+# disturbed.
+bench() { # protocol tool function args...
+  local protocol=$1 name=$2
+  shift 2
+  best_ms=
+  for ((r = 0; r < runs; r++)); do
+    "$@"
+  done
+  results+=("$(printf '%-10s %-10s %8d.%03d s %8s' "$protocol" "$name" $((best_ms / 1000)) \
+    $((best_ms % 1000)) "$last_count")")
+}
+
+# ---- ours: bfmail-tool fetch DIR ACCOUNT ---------------------------------------
+ours() { # protocol-label is-pop port ssl
+  local dir="$work/ours-$1"
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  cat >"$dir/MailClient.ini" <<INI
+[Accounts]
+AccCount=1
+[1]
+RealN=Bench
+EM=$user@localhost
+UserNa=$user
+PW=$pass
+IS=localhost
+IP=$3
+IsPop=$2
+IsSSL=$4
+[CITransferToMailBox]
+DeleteFromServer=0
+INI
+  fill
+  local start
+  start=$(now)
+  SSL_CERT_FILE=$BF_CA_FILE "$tool" fetch "$dir" 1 >"$dir/out.txt"
+  local end
+  end=$(now)
+  record "$start" "$end" "$("$build/bench/bench_fetch" count "$dir" In | cut -d' ' -f1)"
+}
+
+# ---- mpop -----------------------------------------------------------------------
+mpop_run() { # protocol-label port tls
+  local out="$work/mpop-$1"
+  rm -rf "$out" "$work/mpop-$1.uidls"
+  mkdir -p "$out/cur" "$out/new" "$out/tmp"
+  fill
+  local start
+  start=$(now)
+  mpop -q -C /dev/null --host=localhost --port="$2" --tls="$3" --tls-starttls=off \
+    --tls-trust-file="$BF_CA_FILE" --auth=user --user="$user" --passwordeval="echo $pass" \
+    --delivery=maildir,"$out" --uidls-file="$work/mpop-$1.uidls" --keep=on --only-new=off
+  local end
+  end=$(now)
+  record "$start" "$end" "$(ls "$out/new" | wc -l)"
+}
+
+# ---- fetchmail --------------------------------------------------------------------
+fetchmail_run() { # protocol-label port ssl-options
+  local out="$work/fetchmail-$1"
+  rm -rf "$out" "$work/fetchmail-$1.ids"
+  mkdir -p "$out"
+  cat >"$work/fetchmailrc-$1" <<RC
+poll localhost with proto POP3 port $2
+  user '$user' there with password '$pass' is '$(id -un)' here
+  options $3 keep fetchall
+  mda "/bin/sh -c 'cat > $out/msg.\$\$\$\$.eml'"
+RC
+  chmod 600 "$work/fetchmailrc-$1"
+  fill
+  local start
+  start=$(now)
+  fetchmail -s -f "$work/fetchmailrc-$1" --nodetach --pidfile "$work/fetchmail.pid" \
+    -i "$work/fetchmail-$1.ids" >/dev/null 2>&1 || true
+  local end
+  end=$(now)
+  record "$start" "$end" "$(ls "$out" | wc -l)"
+}
+
+# ---- mbsync -----------------------------------------------------------------------
+mbsync_run() { # protocol-label port ssltype
+  local out="$work/mbsync-$1"
+  rm -rf "$out"
+  mkdir -p "$out"
+  cat >"$work/mbsyncrc-$1" <<RC
+IMAPAccount bench
+Host localhost
+Port $2
+User $user
+Pass $pass
+SSLType $3
+CertificateFile $BF_CA_FILE
+
+IMAPStore remote
+Account bench
+
+MaildirStore local
+Path $out/
+Inbox $out/INBOX
+
+Channel bench
+Far :remote:
+Near :local:
+Patterns INBOX
+Create Near
+Sync Pull
+SyncState *
+RC
+  fill
+  local start
+  start=$(now)
+  mbsync -q -c "$work/mbsyncrc-$1" bench || true
+  local end
+  end=$(now)
+  record "$start" "$end" "$(find "$out/INBOX" -type f -path '*/cur/*' -o -type f -path '*/new/*' | wc -l)"
+}
+
+bench POP3 bfmail ours POP3 1 "$BF_POP3_PORT" 0
+bench POP3 mpop mpop_run POP3 "$BF_POP3_PORT" off
+bench POP3 fetchmail fetchmail_run POP3 "$BF_POP3_PORT" "sslproto ''"
+bench POP3S bfmail ours POP3S 1 "$BF_POP3S_PORT" 1
+bench POP3S mpop mpop_run POP3S "$BF_POP3S_PORT" on
+bench POP3S fetchmail fetchmail_run POP3S "$BF_POP3S_PORT" "ssl sslcertck sslcertfile '$BF_CA_FILE'"
+bench IMAP4 bfmail ours IMAP4 0 "$BF_IMAP_PORT" 0
+bench IMAP4 mbsync mbsync_run IMAP4 "$BF_IMAP_PORT" None
+bench IMAPS bfmail ours IMAPS 0 "$BF_IMAPS_PORT" 1
+bench IMAPS mbsync mbsync_run IMAPS "$BF_IMAPS_PORT" IMAPS
+
+echo "Fetching $count messages ($corpus_size) into an empty store or folder, best of $runs"
+printf '%-10s %-10s %12s %8s\n' protocol tool time messages
+printf '%s\n' "${results[@]}"

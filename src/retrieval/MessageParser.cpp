@@ -1,0 +1,515 @@
+#include "MessageParser.h"
+
+#include "common/TextLines.h"
+#include "retrieval/AttachmentFileName.h"
+#include "retrieval/TextDecoding.h"
+
+#include "retrieval/GMimeInclude.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace bf
+{
+
+namespace
+{
+
+using TextDecoding::decodeRaw;
+
+// Owns a GObject reference for the length of a scope.
+template <typename T> struct GRef {
+    T *p = nullptr;
+    explicit GRef(T *ptr) : p(ptr) {}
+    ~GRef()
+    {
+        if (p)
+            g_object_unref(p);
+    }
+    GRef(const GRef &) = delete;
+    GRef &operator=(const GRef &) = delete;
+};
+
+struct GFreeString {
+    char *p;
+    explicit GFreeString(char *s) : p(s) {}
+    ~GFreeString() { g_free(p); }
+    QByteArray bytes() const { return p ? QByteArray(p) : QByteArray(); }
+};
+
+void initGMime()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { g_mime_init(); });
+}
+
+QString warningText(GMimeParserWarning code, const char *item)
+{
+    QString text;
+    switch (code) {
+    case GMIME_WARN_DUPLICATED_HEADER:
+        text = QStringLiteral("duplicated header");
+        break;
+    case GMIME_WARN_DUPLICATED_PARAMETER:
+        text = QStringLiteral("duplicated parameter");
+        break;
+    case GMIME_WARN_UNENCODED_8BIT_HEADER:
+        text = QStringLiteral("unencoded 8-bit header");
+        break;
+    case GMIME_WARN_INVALID_CONTENT_TYPE:
+        text = QStringLiteral("invalid content type");
+        break;
+    case GMIME_WARN_INVALID_RFC2047_HEADER_VALUE:
+        text = QStringLiteral("invalid encoded word");
+        break;
+    case GMIME_WARN_MALFORMED_MULTIPART:
+        text = QStringLiteral("multipart without parts");
+        break;
+    case GMIME_WARN_TRUNCATED_MESSAGE:
+        text = QStringLiteral("truncated message");
+        break;
+    case GMIME_WARN_MALFORMED_MESSAGE:
+        text = QStringLiteral("malformed message");
+        break;
+    case GMIME_CRIT_INVALID_HEADER_NAME:
+        text = QStringLiteral("invalid header name");
+        break;
+    case GMIME_CRIT_CONFLICTING_HEADER:
+        text = QStringLiteral("conflicting header");
+        break;
+    case GMIME_CRIT_CONFLICTING_PARAMETER:
+        text = QStringLiteral("conflicting parameter");
+        break;
+    case GMIME_CRIT_MULTIPART_WITHOUT_BOUNDARY:
+        text = QStringLiteral("multipart without boundary");
+        break;
+    case GMIME_WARN_INVALID_PARAMETER:
+        text = QStringLiteral("invalid parameter");
+        break;
+    case GMIME_WARN_INVALID_ADDRESS_LIST:
+        text = QStringLiteral("invalid address list");
+        break;
+    case GMIME_CRIT_NESTING_OVERFLOW:
+        text = QStringLiteral("parts nested too deeply");
+        break;
+    case GMIME_WARN_PART_WITHOUT_CONTENT:
+        text = QStringLiteral("part without content");
+        break;
+    case GMIME_CRIT_PART_WITHOUT_HEADERS_OR_CONTENT:
+        text = QStringLiteral("empty part");
+        break;
+    default:
+        text = QStringLiteral("parser warning %1").arg(int(code));
+        break;
+    }
+    if (item && *item)
+        text += QStringLiteral(": ") + decodeRaw(QByteArray(item).left(80)).simplified();
+    return text;
+}
+
+void collectWarning(gint64, GMimeParserWarning code, const gchar *item, gpointer userData)
+{
+    auto *problems = static_cast<QStringList *>(userData);
+    const QString text = warningText(code, item);
+    if (!problems->contains(text))
+        problems->append(text);
+}
+
+// Lenient options: broken encoded words, parameters and addresses are read
+// as well as they can be; 8-bit text without a declared character set is
+// tried as UTF-8 first, then as Windows-1252.
+GMimeParserOptions *newOptions(QStringList *problems)
+{
+    GMimeParserOptions *options = g_mime_parser_options_new();
+    g_mime_parser_options_set_address_compliance_mode(options, GMIME_RFC_COMPLIANCE_LOOSE);
+    g_mime_parser_options_set_parameter_compliance_mode(options, GMIME_RFC_COMPLIANCE_LOOSE);
+    g_mime_parser_options_set_rfc2047_compliance_mode(options, GMIME_RFC_COMPLIANCE_LOOSE);
+    g_mime_parser_options_set_allow_addresses_without_domain(options, TRUE);
+    static const char *fallback[] = {"UTF-8", "windows-1252", nullptr};
+    g_mime_parser_options_set_fallback_charsets(options, fallback);
+    g_mime_parser_options_set_warning_callback(options, collectWarning, problems);
+    return options;
+}
+
+QString utf8(const char *text)
+{
+    return text ? TextDecoding::repairC1(QString::fromUtf8(text)) : QString();
+}
+
+// The raw value of the first header of this name (any case), unfolded.
+QByteArray rawHeader(GMimeObject *object, const char *name)
+{
+    GMimeHeaderList *list = g_mime_object_get_header_list(object);
+    const int count = list ? g_mime_header_list_get_count(list) : 0;
+    for (int i = 0; i < count; ++i) {
+        GMimeHeader *header = g_mime_header_list_get_header_at(list, i);
+        const char *headerName = g_mime_header_get_name(header);
+        if (headerName && g_ascii_strcasecmp(headerName, name) == 0) {
+            GFreeString unfolded(g_mime_utils_header_unfold(g_mime_header_get_raw_value(header)));
+            return unfolded.bytes().trimmed();
+        }
+    }
+    return QByteArray();
+}
+
+QString decodedHeader(GMimeParserOptions *options, GMimeObject *object, const char *name)
+{
+    const QByteArray raw = rawHeader(object, name);
+    if (raw.isEmpty())
+        return QString();
+    GFreeString text(g_mime_utils_header_decode_text(options, raw.constData()));
+    return text.p ? utf8(text.p).trimmed() : decodeRaw(raw);
+}
+
+void appendAddresses(InternetAddressList *list, QList<ReceivedAddress> *out)
+{
+    const int n = list ? internet_address_list_length(list) : 0;
+    for (int i = 0; i < n; ++i) {
+        InternetAddress *ia = internet_address_list_get_address(list, i);
+        if (INTERNET_ADDRESS_IS_GROUP(ia)) {
+            appendAddresses(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(ia)), out);
+        } else if (INTERNET_ADDRESS_IS_MAILBOX(ia)) {
+            ReceivedAddress item{
+                utf8(internet_address_get_name(ia)).trimmed(),
+                utf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(ia))).trimmed()};
+            if (!item.isEmpty())
+                out->append(item);
+        }
+    }
+}
+
+// The addresses of a header. When the header holds text that is no address
+// list at all, that text is kept as one address rather than lost.
+QList<ReceivedAddress> addresses(GMimeParserOptions *options, GMimeObject *object, const char *name)
+{
+    const QByteArray raw = rawHeader(object, name);
+    QList<ReceivedAddress> out;
+    if (raw.isEmpty())
+        return out;
+    InternetAddressList *list = internet_address_list_parse(options, raw.constData());
+    appendAddresses(list, &out);
+    if (list)
+        g_object_unref(list);
+    // Text without a single letter or digit (",,, ;") is no address at all.
+    const QString text = decodedHeader(options, object, name);
+    if (out.isEmpty() &&
+        std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); }))
+        out.append({QString(), text});
+    return out;
+}
+
+ReceivedAddress firstAddress(GMimeParserOptions *options, GMimeObject *object, const char *name)
+{
+    const QList<ReceivedAddress> list = addresses(options, object, name);
+    return list.isEmpty() ? ReceivedAddress() : list.first();
+}
+
+QDateTime toQDateTime(GDateTime *date)
+{
+    if (!date)
+        return QDateTime();
+    const qint64 secs = g_date_time_to_unix(date);
+    const int offset = int(g_date_time_get_utc_offset(date) / G_TIME_SPAN_SECOND);
+    return QDateTime::fromSecsSinceEpoch(secs, Qt::OffsetFromUTC, offset);
+}
+
+ReceivedMessage::Priority priorityOf(const QByteArray &xPriority, const QByteArray &importance)
+{
+    for (char c : xPriority) {
+        if (c >= '1' && c <= '5')
+            return ReceivedMessage::Priority(c - '0');
+        if (c != ' ' && c != '\t' && c != '(')
+            break;
+    }
+    const QByteArray word = importance.trimmed().toLower();
+    if (word == "high")
+        return ReceivedMessage::High;
+    if (word == "low")
+        return ReceivedMessage::Low;
+    return ReceivedMessage::Normal;
+}
+
+QByteArray streamBytes(GMimeStream *stream)
+{
+    GByteArray *array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream));
+    return array ? QByteArray(reinterpret_cast<const char *>(array->data), array->len)
+                 : QByteArray();
+}
+
+QByteArray decodedContent(GMimePart *part)
+{
+    GMimeDataWrapper *wrapper = g_mime_part_get_content(part);
+    if (!wrapper)
+        return QByteArray();
+    GRef<GMimeStream> stream(g_mime_stream_mem_new());
+    g_mime_data_wrapper_write_to_stream(wrapper, stream.p);
+    return streamBytes(stream.p);
+}
+
+QByteArray serialised(GMimeObject *object)
+{
+    GRef<GMimeStream> stream(g_mime_stream_mem_new());
+    g_mime_object_write_to_stream(object, nullptr, stream.p);
+    return streamBytes(stream.p);
+}
+
+QString mimeType(GMimeObject *object)
+{
+    GMimeContentType *type = g_mime_object_get_content_type(object);
+    if (!type)
+        return QStringLiteral("text/plain");
+    GFreeString text(g_mime_content_type_get_mime_type(type));
+    return utf8(text.p).toLower();
+}
+
+QString parameter(GMimeParamList *list, const char *name)
+{
+    if (!list)
+        return QString();
+    const int n = g_mime_param_list_length(list);
+    for (int i = 0; i < n; ++i) {
+        GMimeParam *param = g_mime_param_list_get_parameter_at(list, i);
+        if (g_ascii_strcasecmp(g_mime_param_get_name(param), name) == 0)
+            return utf8(g_mime_param_get_value(param));
+    }
+    return QString();
+}
+
+bool hasParameter(GMimeParamList *list, const char *name)
+{
+    if (!list)
+        return false;
+    const int n = g_mime_param_list_length(list);
+    for (int i = 0; i < n; ++i)
+        if (g_ascii_strcasecmp(g_mime_param_get_name(g_mime_param_list_get_parameter_at(list, i)),
+                               name) == 0)
+            return true;
+    return false;
+}
+
+// What one parse builds up while it walks the tree.
+struct Walk {
+    GMimeParserOptions *options;
+    ReceivedMessage *message;
+    bool topLevel = true;
+};
+
+// Which text leaves are the message's text: in a multipart/alternative every
+// alternative is; in any other multipart only its first part is, and text
+// further down (a mailing list's footer, the returned header of a bounce, an
+// inline text file) is kept as an attachment. Otherwise the last text part,
+// which becomes the body, would stand in for the message's own text, and the
+// text before it would be stored nowhere.
+bool childIsMainText(GMimeMultipart *multipart, int index, bool parentMain)
+{
+    if (!parentMain)
+        return false;
+    GMimeContentType *type = g_mime_object_get_content_type(GMIME_OBJECT(multipart));
+    if (type && g_mime_content_type_is_type(type, "multipart", "alternative"))
+        return true;
+    return index == 0;
+}
+
+void addBodyText(Walk &walk, const char *text)
+{
+    if (!text)
+        return;
+    const QString decoded = decodeRaw(QByteArray(text));
+    if (decoded.trimmed().isEmpty())
+        return;
+    walk.message->bodyLines += splitLines(decoded);
+}
+
+void addLeaf(Walk &walk, GMimeObject *object, bool mainText)
+{
+    GMimeContentType *type = g_mime_object_get_content_type(object);
+    GMimeParamList *typeParams = type ? g_mime_content_type_get_parameters(type) : nullptr;
+    GMimeContentDisposition *disposition = g_mime_object_get_content_disposition(object);
+    GMimeParamList *dispParams =
+        disposition ? g_mime_content_disposition_get_parameters(disposition) : nullptr;
+
+    // The first word of the disposition as written, so that "attachment" is
+    // seen even when the rest of the header is broken.
+    const QByteArray rawDisposition = rawHeader(object, "Content-Disposition");
+    qsizetype end = 0;
+    while (end < rawDisposition.size() && rawDisposition.at(end) != ';' &&
+           rawDisposition.at(end) != ' ' && rawDisposition.at(end) != '\t')
+        ++end;
+    const bool dispositionAttachment =
+        rawDisposition.left(end).compare("attachment", Qt::CaseInsensitive) == 0;
+
+    ReceivedPart part;
+    part.contentType = mimeType(object);
+    part.charset = parameter(typeParams, "charset");
+    part.fileName = parameter(dispParams, "filename");
+    if (part.fileName.isEmpty())
+        part.fileName = parameter(typeParams, "name");
+    part.fileName = part.fileName.trimmed();
+
+    const bool named = hasParameter(typeParams, "name");
+    const bool isText = part.contentType.startsWith(QLatin1String("text/"));
+    const bool attachment = dispositionAttachment || named || !isText || !mainText;
+
+    if (attachment) {
+        part.kind = ReceivedPart::Kind::Attachment;
+        part.fallbackName = AttachmentFileName::fallbackFor(part.contentType);
+        if (GMIME_IS_MESSAGE_PART(object)) {
+            GMimeMessage *inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object));
+            part.content = inner ? serialised(GMIME_OBJECT(inner)) : QByteArray();
+        } else if (GMIME_IS_PART(object)) {
+            part.content = decodedContent(GMIME_PART(object));
+        }
+        walk.message->parts.append(part);
+        return;
+    }
+
+    const QByteArray bytes =
+        GMIME_IS_PART(object) ? decodedContent(GMIME_PART(object)) : QByteArray();
+    const QString text = TextDecoding::decode(bytes, part.charset.toLatin1());
+    if (walk.topLevel) {
+        // A single-part text message: its text is the message's own body.
+        walk.message->bodyLines = splitLines(text);
+        return;
+    }
+    part.kind = ReceivedPart::Kind::Text;
+    part.text = text;
+    walk.message->parts.append(part);
+}
+
+void walkObject(Walk &walk, GMimeObject *object, bool mainText)
+{
+    if (!object)
+        return;
+    if (GMIME_IS_MULTIPART(object)) {
+        GMimeMultipart *multipart = GMIME_MULTIPART(object);
+        const bool top = walk.topLevel;
+        walk.topLevel = false;
+        addBodyText(walk, g_mime_multipart_get_prologue(multipart));
+        const int n = g_mime_multipart_get_count(multipart);
+        for (int i = 0; i < n; ++i)
+            walkObject(walk, g_mime_multipart_get_part(multipart, i),
+                       childIsMainText(multipart, i, mainText));
+        addBodyText(walk, g_mime_multipart_get_epilogue(multipart));
+        walk.topLevel = top;
+        return;
+    }
+    addLeaf(walk, object, mainText);
+}
+
+// A header line: a field name of printable characters other than ":", then
+// a colon (RFC 2822 2.2); blanks before the colon are tolerated.
+bool isHeaderLine(const QByteArray &line)
+{
+    qsizetype i = 0;
+    while (i < line.size() && line.at(i) > ' ' && line.at(i) < 127 && line.at(i) != ':')
+        ++i;
+    if (i == 0)
+        return false;
+    while (i < line.size() && (line.at(i) == ' ' || line.at(i) == '\t'))
+        ++i;
+    return i < line.size() && line.at(i) == ':';
+}
+
+// The header block runs to the first empty line. A message whose first line
+// is no header line has no header block at all: all of it is body.
+// Returns the offset of the body; the header lines go to *lines.
+qsizetype splitHeaderBlock(const QByteArray &raw, QStringList *lines)
+{
+    qsizetype pos = 0;
+    bool first = true;
+    while (pos < raw.size()) {
+        qsizetype end = raw.indexOf('\n', pos);
+        const qsizetype next = end < 0 ? raw.size() : end + 1;
+        if (end < 0)
+            end = raw.size();
+        QByteArray line = raw.mid(pos, end - pos);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty())
+            return next;
+        if (first && !isHeaderLine(line))
+            return 0;
+        first = false;
+        lines->append(decodeRaw(line));
+        pos = next;
+    }
+    return raw.size();
+}
+
+void fillFields(ReceivedMessage &m, GMimeParserOptions *options, GMimeMessage *message)
+{
+    GMimeObject *object = GMIME_OBJECT(message);
+    m.from = firstAddress(options, object, "From");
+    m.to = addresses(options, object, "To");
+    m.cc = addresses(options, object, "Cc");
+    m.replyTo = addresses(options, object, "Reply-To");
+    m.sender = firstAddress(options, object, "Sender");
+    m.dispositionNotificationTo = firstAddress(options, object, "Disposition-Notification-To");
+    m.subject = decodedHeader(options, object, "Subject");
+    m.organization = decodedHeader(options, object, "Organization");
+    m.references = decodeRaw(rawHeader(object, "References"));
+    m.date = toQDateTime(g_mime_message_get_date(message));
+    m.priority = priorityOf(rawHeader(object, "X-Priority"), rawHeader(object, "Importance"));
+    // GMime keeps the Content-* headers of a message with its body part.
+    GMimeObject *body = g_mime_message_get_mime_part(message);
+    if (body)
+        m.contentTransferEncoding = decodeRaw(rawHeader(body, "Content-Transfer-Encoding"));
+    if (body && !rawHeader(body, "Content-Type").isEmpty()) {
+        m.contentType = mimeType(body);
+        GMimeContentType *type = g_mime_object_get_content_type(body);
+        m.charset = parameter(type ? g_mime_content_type_get_parameters(type) : nullptr, "charset");
+    }
+}
+
+ReceivedMessage parseBytes(const QByteArray &input, bool headerOnly)
+{
+    initGMime();
+    ReceivedMessage m;
+    // A header block alone gets its empty line, so that GMime sees the end of
+    // the header and an empty body.
+    QByteArray raw = input;
+    if (headerOnly && !raw.endsWith("\n\n") && !raw.endsWith("\r\n\r\n"))
+        raw += raw.endsWith('\n') ? "\n" : "\n\n";
+
+    QStringList headerLines;
+    const qsizetype bodyStart = splitHeaderBlock(raw, &headerLines);
+    if (bodyStart == 0)
+        headerLines.clear();
+    m.rawHeaderLines = headerLines;
+
+    GMimeParserOptions *options = newOptions(&m.problems);
+    GRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(raw.constData(), raw.size()));
+    GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.p));
+    g_mime_parser_set_format(parser.p, GMIME_FORMAT_MESSAGE);
+    GRef<GMimeMessage> message(g_mime_parser_construct_message(parser.p, options));
+
+    if (!message.p || bodyStart == 0) {
+        // Nothing GMime can read as a message: keep the text after the
+        // header block as the body.
+        m.problems.append(QStringLiteral("not a message"));
+        if (!headerOnly)
+            m.bodyLines = splitLines(decodeRaw(raw.mid(bodyStart)));
+    } else {
+        fillFields(m, options, message.p);
+        if (!headerOnly) {
+            Walk walk{options, &m};
+            walkObject(walk, g_mime_message_get_mime_part(message.p), true);
+        }
+    }
+    g_mime_parser_options_free(options);
+    return m;
+}
+
+} // namespace
+
+ReceivedMessage MessageParser::parse(const QByteArray &raw)
+{
+    return parseBytes(raw, false);
+}
+
+ReceivedMessage MessageParser::parseHeader(const QByteArray &header)
+{
+    return parseBytes(header, true);
+}
+
+} // namespace bf

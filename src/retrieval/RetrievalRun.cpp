@@ -1,0 +1,232 @@
+#include "RetrievalRun.h"
+
+#include "common/Dialogs.h"
+#include "common/Error.h"
+#include "retrieval/MailSource.h"
+#include "retrieval/MessageParser.h"
+#include "retrieval/TransferRule.h"
+
+namespace bf
+{
+
+QString HeaderRow::sizeText(qint64 size)
+{
+    const qint64 q = size / 1024;
+    return q == 0 ? QString::number(size) + QStringLiteral(" bytes")
+                  : QString::number(q) + QStringLiteral(" kb");
+}
+
+RetrievalRun::RetrievalRun(MailSource &source, TDataForm &data, Settings &settings,
+                           Dialogs &dialogs, Hooks hooks)
+    : m_source(source), m_settings(settings), m_dialogs(dialogs), m_hooks(std::move(hooks)),
+      m_storer(data, settings, dialogs, [this](const QString &line) { status(line); })
+{
+    m_source.setConnectedHandler([this] {
+        if (m_hooks.beep)
+            m_hooks.beep();
+        status(QStringLiteral("Authenticating, please wait."));
+        m_stageMark = true;
+    });
+}
+
+void RetrievalRun::status(const QString &line)
+{
+    if (line.contains(QLatin1String("Skip attachment:")))
+        m_skipped = true;
+    if (m_hooks.status)
+        m_hooks.status(line);
+}
+
+RetrievalRun::Listing RetrievalRun::listHeaders()
+{
+    if (!m_source.isConnected()) {
+        try {
+            m_source.connectAndLogin();
+        } catch (const Error &e) {
+            const QString message =
+                m_stageMark
+                    ? QStringLiteral("An error occured: ") + e.message().trimmed()
+                    : QStringLiteral("Can't connect to server, please check your connection.");
+            m_dialogs.information(message);
+            status(message);
+            m_stageMark = false;
+            close();
+            return Listing::ConnectFailed;
+        }
+    }
+
+    int count = 0;
+    try {
+        count = m_source.messageCount();
+    } catch (const SelectRefused &) {
+        m_dialogs.message(QStringLiteral("Error selecting INBOX"), applicationTitle(),
+                          Dialogs::Icon::None, Dialogs::Ok);
+        return Listing::SelectRefused;
+    }
+    if (count == 0) {
+        m_dialogs.information(QStringLiteral("No new messages"));
+        status(QStringLiteral("No new messages."));
+        return Listing::NoMessages;
+    }
+
+    status(QStringLiteral("Downloading headers for messages, please wait."));
+    m_rows.clear();
+    for (int i = 1; i <= count; ++i) {
+        QByteArray header;
+        try {
+            header = m_source.header(i);
+        } catch (const Error &) {
+            continue; // no row for this message; the others keep their numbers
+        }
+        const ReceivedMessage parsed = MessageParser::parseHeader(header);
+        HeaderRow row;
+        row.number = i;
+        row.from = parsed.fromDisplay();
+        row.subject = parsed.subject;
+        row.date = parsed.date;
+        m_rows.append(row);
+        const int index = int(m_rows.size()) - 1;
+        if (m_hooks.rowChanged)
+            m_hooks.rowChanged(index);
+        m_rows[index].size = m_source.size(i);
+        if (m_hooks.rowChanged)
+            m_hooks.rowChanged(index);
+    }
+    status(QStringLiteral("New messages count: ") + QString::number(m_rows.size()));
+    return Listing::Listed;
+}
+
+bool RetrievalRun::storeTwice(const QByteArray &raw, const QString &mailbox)
+{
+    const ReceivedMessage message = MessageParser::parse(raw);
+    if (m_storer.store(message, mailbox) == ReceivedMessageStorer::Result::Stored ||
+        m_storer.store(message, mailbox) == ReceivedMessageStorer::Result::Stored)
+        return true;
+    m_dialogs.message(QStringLiteral("Write fail when trying to store the mail in the mailbox! "
+                                     "If this problem persist, you have to switch to a different "
+                                     "mailbox, for checking mail!"),
+                      QStringLiteral("Write failed"), Dialogs::Icon::Information, Dialogs::Ok);
+    return false;
+}
+
+RetrievalRun::Outcome RetrievalRun::download()
+{
+    Outcome outcome;
+    const bool pop = m_source.isPop();
+    if (!m_source.isConnected()) {
+        m_source.connectAndLogin();
+        if (!pop)
+            m_source.messageCount();
+    }
+
+    QList<int> toMark;
+    for (const HeaderRow &row : std::as_const(m_rows)) {
+        const TransferRule rule = row.ticked ? TransferRule::checkedItems(m_settings)
+                                             : TransferRule::uncheckedItems(m_settings);
+        bool stored = true; // a message not to be downloaded may be deleted as it is
+        if (rule.transfer) {
+            try {
+                const std::optional<QByteArray> raw = m_source.retrieve(row.number);
+                stored = raw && storeTwice(*raw, rule.mailbox);
+            } catch (const Error &e) {
+                stored = false;
+                if (!m_source.isConnected()) {
+                    status(QStringLiteral("Connection lost: ") + e.message().trimmed());
+                    outcome.connectionLost = true;
+                    ++outcome.failed;
+                    break;
+                }
+                status(QStringLiteral("Message %1 was not stored: %2")
+                           .arg(row.number)
+                           .arg(e.message().trimmed()));
+            }
+            if (stored)
+                ++outcome.stored;
+            else
+                ++outcome.failed;
+        }
+        if (!rule.deleteFromServer || !stored)
+            continue;
+        if (pop) {
+            try {
+                m_source.deleteMessage(row.number);
+            } catch (const Error &e) {
+                if (m_source.isConnected())
+                    throw;
+                status(QStringLiteral("Connection lost: ") + e.message().trimmed());
+                outcome.connectionLost = true;
+                break;
+            }
+        } else {
+            toMark.append(row.number);
+        }
+        ++outcome.deleted;
+    }
+
+    if (outcome.connectionLost) {
+        // Nothing was deleted: POP3 forgets its DELEs without QUIT, and the
+        // IMAP4 STORE was never sent. What was stored is kept.
+        outcome.deleted = 0;
+        m_storer.makeDurable();
+        close();
+        outcome.attachmentsSkipped = m_skipped;
+        return outcome;
+    }
+
+    // The deletions take effect at QUIT (POP3) or with the STORE (IMAP4):
+    // everything they rely on must be on disk first.
+    try {
+        m_storer.makeDurable();
+    } catch (const Error &) {
+        m_source.abandon();
+        throw;
+    }
+    if (!pop && !toMark.isEmpty())
+        m_source.markDeleted(toMark);
+    if (m_source.isConnected())
+        m_source.disconnect();
+    outcome.attachmentsSkipped = m_skipped;
+    return outcome;
+}
+
+RetrievalRun::Outcome RetrievalRun::getAndDelete()
+{
+    const Outcome outcome = download();
+    if (outcome.connectionLost) {
+        const QString text =
+            QStringLiteral("The connection to the server was lost. The %1 message(s) stored "
+                           "before that are kept; nothing was deleted on the server, so they "
+                           "will be listed again next time.")
+                .arg(outcome.stored);
+        status(text);
+        m_dialogs.information(text);
+    } else if (outcome.attachmentsSkipped) {
+        m_dialogs.information(QStringLiteral(
+            "Operation complete! Please note that some attachments were skipped based on rules "
+            "in Edit->Options dialogbox. See status part of check mail window for more "
+            "information."));
+    } else {
+        m_dialogs.information(QStringLiteral("Operation complete"));
+    }
+    return outcome;
+}
+
+void RetrievalRun::close()
+{
+    if (!m_source.isConnected())
+        return;
+    // A POP3 server carries out the DELEs it was given at QUIT: what they
+    // rely on must be on disk first. When it cannot be, leave without QUIT.
+    try {
+        m_storer.makeDurable();
+    } catch (const Error &) {
+        m_source.abandon();
+        return;
+    }
+    try {
+        m_source.disconnect();
+    } catch (const Error &) {
+    }
+}
+
+} // namespace bf

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "retrieval/ReceivedMessageStorer.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace bf
+{
+
+class Dialogs;
+class MailSource;
+class Settings;
+class TDataForm;
+
+// One message waiting on the server, as the header list shows it.
+struct HeaderRow {
+    int number = 0; // the server's message number, never shifted by a failed row
+    QString from;   // "Name <address>" or the bare address
+    QString subject;
+    QDateTime date;   // invalid when the header has none
+    qint64 size = -1; // POP3: LIST; IMAP4: 9999
+    bool ticked = true;
+
+    // "<size> bytes" below 1 KiB, else "<size / 1024> kb".
+    static QString sizeText(qint64 size);
+};
+
+// A check-mail run of one account without any window: list the headers
+// waiting on the server, then download, store and delete them by the
+// transfer rules. The check-mail dialog drives it; so does bfmail-tool fetch.
+//
+// The run never loses a message: a message is deleted on the server only
+// after it was stored (committed), and the store is made durable before the
+// deletions take effect (POP3 QUIT, IMAP4 STORE). When the connection drops
+// half-way the run stops, keeps what it stored and says so; nothing is
+// deleted then.
+class RetrievalRun
+{
+public:
+    struct Hooks {
+        std::function<void(const QString &)> status; // a line for the status box
+        std::function<void()> beep;                  // the connection is made
+        std::function<void(int row)> rowChanged;     // a row was added or its size set
+    };
+
+    enum class Listing { Listed, NoMessages, ConnectFailed, SelectRefused };
+
+    struct Outcome {
+        int stored = 0;  // messages stored
+        int deleted = 0; // messages deleted (or marked deleted) on the server
+        int failed = 0;  // messages to download that were not stored
+        bool connectionLost = false;
+        bool attachmentsSkipped = false;
+    };
+
+    RetrievalRun(MailSource &source, TDataForm &data, Settings &settings, Dialogs &dialogs,
+                 Hooks hooks);
+
+    // Connects (unless connected) and lists every waiting message's header.
+    // A failure to connect or log in, an inbox the server refuses to select
+    // and an empty mailbox are told to the user and answered as such. A
+    // failed header fetch leaves that message out. Other failures (STAT,
+    // LIST) are thrown as bf::Error; the rows listed so far stay.
+    Listing listHeaders();
+
+    QList<HeaderRow> &rows() { return m_rows; }
+    const QList<HeaderRow> &rows() const { return m_rows; }
+
+    // Downloads, stores and deletes by the rules (re-read for every row),
+    // then disconnects. A refused DELE or STORE is thrown as bf::Error; what
+    // was stored stays stored.
+    Outcome download();
+
+    // download(), then the closing message: "Operation complete", the longer
+    // one when attachments were skipped, or the report of a lost connection.
+    Outcome getAndDelete();
+
+    // Closes the connection when it is open (QUIT / LOGOUT), after making the
+    // store durable; when that fails the connection is dropped without QUIT,
+    // so the server deletes nothing. Never throws.
+    void close();
+
+    bool stageMark() const { return m_stageMark; }
+    ReceivedMessageStorer &storer() { return m_storer; }
+
+private:
+    void status(const QString &line);
+    bool storeTwice(const QByteArray &raw, const QString &mailbox);
+
+    MailSource &m_source;
+    Settings &m_settings;
+    Dialogs &m_dialogs;
+    Hooks m_hooks;
+    ReceivedMessageStorer m_storer;
+    QList<HeaderRow> m_rows;
+    bool m_stageMark = false;
+    bool m_skipped = false;
+};
+
+} // namespace bf

@@ -1,0 +1,48 @@
+#include "TransferRule.h"
+
+#include "settings/Settings.h"
+
+namespace bf
+{
+
+TransferRule TransferRule::checkedItems(const Settings &settings)
+{
+    const QString section = QStringLiteral("CITransferToMailBox");
+    return {settings.readBool(section, QStringLiteral("CITransToMbxChk"), true),
+            settings.readString(section, QStringLiteral("MailBoxName"), QStringLiteral("In")),
+            settings.readBool(section, QStringLiteral("DeleteFromServer"), true)};
+}
+
+TransferRule TransferRule::uncheckedItems(const Settings &settings)
+{
+    const QString section = QStringLiteral("UCITransferToMailBox");
+    return {settings.readBool(section, QStringLiteral("UCTransToMbxChk"), false),
+            settings.readString(section, QStringLiteral("MailBoxName"), QStringLiteral("Trash")),
+            settings.readBool(section, QStringLiteral("DeleteFromServer"), true)};
+}
+
+QString TransferRule::behaviourText() const
+{
+    if (transfer)
+        return QStringLiteral("Trasfer to ") + mailbox + QStringLiteral(" mailbox ") +
+               (deleteFromServer ? QStringLiteral("and delete from server.")
+                                 : QStringLiteral("and keep copy on server."));
+    return QStringLiteral("Do not download ") + (deleteFromServer
+                                                     ? QStringLiteral("and delete from server.")
+                                                     : QStringLiteral("but keep copy on server."));
+}
+
+QStringList readSkipList(const Settings &settings)
+{
+    const QString section = QStringLiteral("SkipAttachments");
+    const int count = settings.readInteger(section, QStringLiteral("FileTypeCount"), 0);
+    QStringList list;
+    for (int i = 0; i < count; ++i) {
+        const QString entry = settings.readString(section, QString::number(i), QString());
+        if (!entry.trimmed().isEmpty())
+            list.append(entry);
+    }
+    return list;
+}
+
+} // namespace bf

@@ -1,0 +1,79 @@
+// bfmail-tool import DIR MAILBOX FILE...: brings old mail into a mailbox.
+#include "common/Error.h"
+#include "retrieval/MboxReader.h"
+#include "retrieval/MessageParser.h"
+#include "retrieval/ReceivedMessageStorer.h"
+#include "settings/Settings.h"
+#include "store/MailboxNames.h"
+#include "store/TDataForm.h"
+#include "tool/ConsoleDialogs.h"
+#include "tool/ToolCommand.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace
+{
+
+using namespace bf;
+
+// Stores every message of every FILE (an .eml file holds one message, an mbox
+// file many) into MAILBOX of the program folder DIR, through the same code
+// that stores retrieved mail: the same header block, body and HTML rules,
+// attachments and skip list. A message that cannot be stored is reported and
+// the others go on; the exit status is 1 when any message or file failed.
+int import(const QStringList &args)
+{
+    if (args.size() < 3)
+        return tool::usageError(QStringLiteral("import"));
+    const QString folder = args.at(0);
+    const QString mailbox = args.at(1);
+    TDataForm data(folder);
+    if (!data.database().tableExists(mailboxTableName(mailbox)))
+        throw Error(QStringLiteral("There is no mailbox named \"%1\".").arg(mailbox));
+    Settings settings(QDir(folder).filePath(QStringLiteral("MailClient.ini")));
+    tool::ConsoleDialogs dialogs;
+    ReceivedMessageStorer storer(data, settings, dialogs, [](const QString &line) {
+        tool::writeOut(line + QLatin1Char('\n'));
+    });
+
+    int stored = 0;
+    int failed = 0;
+    for (const QString &path : args.mid(2)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            tool::writeErr(QStringLiteral("Cannot read \"%1\": %2.").arg(path, file.errorString()));
+            ++failed;
+            continue;
+        }
+        const QList<QByteArray> messages = MboxReader::split(file.readAll());
+        for (qsizetype i = 0; i < messages.size(); ++i) {
+            const ReceivedMessage message = MessageParser::parse(messages.at(i));
+            const QString where = messages.size() > 1
+                                      ? QStringLiteral("message %1 of \"%2\"").arg(i + 1).arg(path)
+                                      : QStringLiteral("\"%1\"").arg(path);
+            try {
+                if (storer.store(message, mailbox) == ReceivedMessageStorer::Result::Stored ||
+                    storer.store(message, mailbox) == ReceivedMessageStorer::Result::Stored) {
+                    ++stored;
+                    continue;
+                }
+                tool::writeErr(
+                    QStringLiteral("Could not store %1: the store refused the write.").arg(where));
+            } catch (const Error &e) {
+                tool::writeErr(QStringLiteral("Could not store %1: %2").arg(where, e.message()));
+            }
+            ++failed;
+        }
+    }
+    storer.makeDurable();
+    tool::writeOut(QStringLiteral("Imported %1 message(s) into %2.\n").arg(stored).arg(mailbox));
+    if (failed > 0)
+        tool::writeErr(
+            QStringLiteral("%1 message(s) or file(s) could not be imported.").arg(failed));
+    return failed > 0 ? 1 : 0;
+}
+
+} // namespace
+
+BF_TOOL_COMMAND("import", "DIR MAILBOX FILE...", import);

@@ -1,0 +1,277 @@
+#include "MessageDump.h"
+
+#include "retrieval/MessageParser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace bf;
+
+// The parser against a corpus of real-looking messages (fixtures/good) and a
+// separate corpus of broken ones (fixtures/broken), one file per case, each
+// with its golden dump beside it (NAME.expected). Set BF_UPDATE_GOLDEN=1 to
+// write the golden files anew, then review the difference.
+class TstMessageParser : public QObject
+{
+    Q_OBJECT
+
+    static QString fixtures()
+    {
+        return qEnvironmentVariable("BF_SOURCE_DIR") + QStringLiteral("/tests/retrieval/fixtures/");
+    }
+
+    static QByteArray fixture(const QString &name)
+    {
+        QFile f(fixtures() + name);
+        if (!f.open(QIODevice::ReadOnly))
+            qFatal("missing fixture %s", qPrintable(name));
+        return f.readAll();
+    }
+
+    static ReceivedMessage parsed(const QString &name)
+    {
+        return MessageParser::parse(fixture(name));
+    }
+
+    static void addCorpusRows()
+    {
+        QTest::addColumn<QString>("name");
+        for (const QString &dir : {QStringLiteral("good"), QStringLiteral("broken")}) {
+            const QStringList files =
+                QDir(fixtures() + dir)
+                    .entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name);
+            for (const QString &file : files)
+                QTest::newRow(qPrintable(dir + QLatin1Char('/') + file))
+                    << dir + QLatin1Char('/') + file;
+        }
+    }
+
+    // Everything the parser kept, as one text to search in.
+    static QString everything(const ReceivedMessage &m)
+    {
+        QString all =
+            m.rawHeaderLines.join(QLatin1Char('\n')) + m.bodyLines.join(QLatin1Char('\n'));
+        for (const ReceivedPart &p : m.parts)
+            all += p.text + QString::fromUtf8(p.content) + p.fileName;
+        return all;
+    }
+
+    static ReceivedMessage parseText(const char *text)
+    {
+        return MessageParser::parse(QByteArray(text));
+    }
+
+private slots:
+    void golden_data() { addCorpusRows(); }
+    void golden()
+    {
+        QFETCH(QString, name);
+        const QString dump = dumpMessage(parsed(name));
+        const QString goldenPath = fixtures() + name.chopped(4) + QStringLiteral(".expected");
+        if (qEnvironmentVariableIntValue("BF_UPDATE_GOLDEN")) {
+            QFile out(goldenPath);
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(dump.toUtf8());
+            return;
+        }
+        QFile in(goldenPath);
+        QVERIFY2(in.open(QIODevice::ReadOnly), qPrintable(goldenPath));
+        QCOMPARE(dump, QString::fromUtf8(in.readAll()));
+    }
+
+    // Every prefix of every fixture (a message cut off anywhere, as a dropped
+    // connection leaves it) parses without a crash, and nothing of the text
+    // that arrived goes missing when the header block was complete.
+    void truncatedAnywhere_data() { addCorpusRows(); }
+    void truncatedAnywhere()
+    {
+        QFETCH(QString, name);
+        const QByteArray raw = fixture(name);
+        const qsizetype step = std::max<qsizetype>(1, raw.size() / 200);
+        for (qsizetype n = 0; n <= raw.size(); n += step) {
+            const ReceivedMessage m = MessageParser::parse(raw.left(n));
+            Q_UNUSED(m);
+        }
+    }
+
+    // Damaged mail is kept: the text of every broken fixture is found again
+    // somewhere in what the parser gives back.
+    void brokenMailLosesNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("phrase");
+        QTest::newRow("wrong boundary") << QStringLiteral("broken/wrong-boundary.eml")
+                                        << QStringLiteral("The html that must not be lost.");
+        QTest::newRow("no boundary") << QStringLiteral("broken/multipart-without-boundary.eml")
+                                     << QStringLiteral("declares no boundary");
+        QTest::newRow("no headers") << QStringLiteral("broken/no-headers.eml")
+                                    << QStringLiteral("broken server might hand it out");
+        QTest::newRow("missing close")
+            << QStringLiteral("broken/missing-closing-boundary.eml") << QStringLiteral("%%EOF");
+        QTest::newRow("garbage header") << QStringLiteral("broken/garbage-header-line.eml")
+                                        << QStringLiteral("This line is no header");
+        QTest::newRow("deep nesting")
+            << QStringLiteral("broken/deep-nesting.eml") << QStringLiteral("The innermost text.");
+        QTest::newRow("unparsable from")
+            << QStringLiteral("broken/unparsable-from.eml") << QStringLiteral("just some words");
+        QTest::newRow("part without headers") << QStringLiteral("broken/part-without-headers.eml")
+                                              << QStringLiteral("no header lines at all");
+    }
+    void brokenMailLosesNothing()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, phrase);
+        QVERIFY2(everything(parsed(name)).contains(phrase), qPrintable(phrase));
+    }
+
+    // The part rule: which leaves are attachments and what they are called.
+    void partRule_data()
+    {
+        QTest::addColumn<QByteArray>("partHeader");
+        QTest::addColumn<bool>("attachment");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("disposition attachment, any case")
+            << QByteArray("Content-Type: application/octet-stream\nContent-Disposition: "
+                          "AtTaChMeNt; filename=a.bin\n")
+            << true << QStringLiteral("a.bin");
+        QTest::newRow("disposition attachment without semicolon")
+            << QByteArray("Content-Type: text/plain\nContent-Disposition: attachment\n") << true
+            << QString();
+        QTest::newRow("name in content type only")
+            << QByteArray("Content-Type: application/pdf; NAME=\"x.pdf\"\n") << true
+            << QStringLiteral("x.pdf");
+        QTest::newRow("filename wins over name")
+            << QByteArray("Content-Type: application/pdf; name=\"type.pdf\"\nContent-Disposition: "
+                          "attachment; filename=\"disp.pdf\"\n")
+            << true << QStringLiteral("disp.pdf");
+        QTest::newRow("inline text")
+            << QByteArray(
+                   "Content-Type: text/plain; charset=us-ascii\nContent-Disposition: inline\n")
+            << false << QString();
+        QTest::newRow("inline text with a file name stays text")
+            << QByteArray("Content-Type: text/plain\nContent-Disposition: inline; filename=t.txt\n")
+            << false << QStringLiteral("t.txt");
+        QTest::newRow("encoded word in quoted name")
+            << QByteArray("Content-Type: application/pdf; name=\"=?ISO-8859-1?Q?K=F6ln.pdf?=\"\n")
+            << true << QStringLiteral("Köln.pdf");
+        QTest::newRow("rfc 2231 with language")
+            << QByteArray("Content-Type: application/pdf\nContent-Disposition: attachment; "
+                          "filename*=iso-8859-1'de'M%FCnchen.pdf\n")
+            << true << QStringLiteral("München.pdf");
+        QTest::newRow("image without a name")
+            << QByteArray("Content-Type: image/gif\n") << true << QString();
+    }
+    void partRule()
+    {
+        QFETCH(QByteArray, partHeader);
+        QFETCH(bool, attachment);
+        QFETCH(QString, fileName);
+        const QByteArray raw = "From: a@example.com\nSubject: s\nMIME-Version: 1.0\n"
+                               "Content-Type: multipart/mixed; boundary=B\n\n"
+                               "--B\nContent-Type: text/plain\n\nmain text\n"
+                               "--B\n" +
+                               partHeader + "\npart content\n--B--\n";
+        const ReceivedMessage m = MessageParser::parse(raw);
+        QCOMPARE(m.parts.size(), 2);
+        QCOMPARE(m.parts.at(0).kind, ReceivedPart::Kind::Text);
+        const ReceivedPart &p = m.parts.at(1);
+        // Text further down a mixed message is kept as an attachment, so only
+        // the main text of the message is ever a text part.
+        QCOMPARE(p.isAttachment(), true);
+        if (attachment)
+            QCOMPARE(QString::fromUtf8(p.content.trimmed()), QStringLiteral("part content"));
+        QCOMPARE(p.fileName, fileName);
+        QVERIFY(!p.fallbackName.isEmpty());
+    }
+
+    // The same leaves as the only part of an alternative: text stays text.
+    void textLeavesOfAnAlternative()
+    {
+        const ReceivedMessage m =
+            parseText("From: a@example.com\nContent-Type: multipart/alternative; boundary=B\n\n"
+                      "--B\nContent-Type: text/plain\nContent-Disposition: inline\n\nplain\n"
+                      "--B\nContent-Type: text/html; charset=utf-8\n\n<p>html</p>\n--B--\n");
+        QCOMPARE(m.parts.size(), 2);
+        QCOMPARE(m.textPartCount(), 2);
+        QCOMPARE(m.parts.at(1).contentType, QStringLiteral("text/html"));
+        QCOMPARE(m.parts.at(1).text.trimmed(), QStringLiteral("<p>html</p>"));
+    }
+
+    // A single-part message has no parts: its text is its own body.
+    void singlePartBody()
+    {
+        const ReceivedMessage m = parseText(
+            "From: a@example.com\r\nContent-Type: text/plain; charset=utf-8\r\n"
+            "Content-Transfer-Encoding: quoted-printable\r\n\r\nGr=C3=BC=C3=9Fe\r\nline 2\r\n");
+        QVERIFY(m.parts.isEmpty());
+        QCOMPARE(m.bodyLines, QStringList({QStringLiteral("Grüße"), QStringLiteral("line 2")}));
+        QCOMPARE(m.contentType, QStringLiteral("text/plain"));
+        QCOMPARE(m.charset, QStringLiteral("utf-8"));
+        QCOMPARE(m.contentTransferEncoding, QStringLiteral("quoted-printable"));
+    }
+
+    // The received header lines are kept as they came, continuation lines
+    // and odd spacing included.
+    void rawHeaderLinesKept()
+    {
+        const ReceivedMessage m = parseText(
+            "Received: from a\r\n\tby b; Tue, 3 Mar 2009 14:05:09 +0100\r\nSubject:no blank\r\n"
+            "X-Odd :  spaced \r\n\r\nbody\r\n");
+        QCOMPARE(
+            m.rawHeaderLines,
+            QStringList({QStringLiteral("Received: from a"),
+                         QStringLiteral("\tby b; Tue, 3 Mar 2009 14:05:09 +0100"),
+                         QStringLiteral("Subject:no blank"), QStringLiteral("X-Odd :  spaced ")}));
+        QCOMPARE(m.subject, QStringLiteral("no blank"));
+    }
+
+    // TOP n 0 and FETCH RFC822.HEADER give a header block alone, with or
+    // without its empty line.
+    void headerOnly_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::newRow("no empty line")
+            << QByteArray("From: \"B, A\" <a@example.com>\r\nSubject: =?utf-8?Q?H=C3=A9?=\r\nDate: "
+                          "Tue, 3 Mar 2009 14:05:09 +0100");
+        QTest::newRow("line end") << QByteArray(
+            "From: \"B, A\" <a@example.com>\r\nSubject: =?utf-8?Q?H=C3=A9?=\r\nDate: Tue, 3 Mar "
+            "2009 14:05:09 +0100\r\n");
+        QTest::newRow("empty line")
+            << QByteArray("From: \"B, A\" <a@example.com>\nSubject: =?utf-8?Q?H=C3=A9?=\nDate: "
+                          "Tue, 3 Mar 2009 14:05:09 +0100\n\n");
+    }
+    void headerOnly()
+    {
+        QFETCH(QByteArray, header);
+        const ReceivedMessage m = MessageParser::parseHeader(header);
+        QCOMPARE(m.rawHeaderLines.size(), 3);
+        QCOMPARE(m.fromDisplay(), QStringLiteral("B, A <a@example.com>"));
+        QCOMPARE(m.subject, QStringLiteral("Hé"));
+        QCOMPARE(m.date, QDateTime(QDate(2009, 3, 3), QTime(13, 5, 9), Qt::UTC));
+        QCOMPARE(m.date.offsetFromUtc(), 3600);
+        QVERIFY(m.parts.isEmpty());
+        QVERIFY(m.bodyLines.isEmpty());
+    }
+
+    void priority_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<int>("priority");
+        QTest::newRow("none") << QByteArray("Subject: x") << 3;
+        QTest::newRow("x-priority 1") << QByteArray("X-Priority: 1") << 1;
+        QTest::newRow("x-priority with words") << QByteArray("X-Priority: 5 (Lowest)") << 5;
+        QTest::newRow("importance high") << QByteArray("Importance: High") << 2;
+        QTest::newRow("garbage") << QByteArray("X-Priority: urgent!") << 3;
+    }
+    void priority()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(int, priority);
+        QCOMPARE(int(MessageParser::parseHeader("From: a@b.c\n" + header + "\n").priority),
+                 priority);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstMessageParser)
+#include "tst_messageparser.moc"

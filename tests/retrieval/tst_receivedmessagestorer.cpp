@@ -1,0 +1,380 @@
+#include "StoreFaults.h"
+#include "TestMail.h"
+
+#include "common/Error.h"
+#include "reading/HtmlToText.h"
+#include "retrieval/MessageParser.h"
+#include "retrieval/ReceivedMessageStorer.h"
+#include "settings/Settings.h"
+#include "store/MessageRecord.h"
+#include "store/TDataForm.h"
+
+#include "ScriptedDialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace bf;
+
+// Storing received messages into a store in a temporary program folder.
+class TstReceivedMessageStorer : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TDataForm> m_data;
+    std::unique_ptr<Settings> m_settings;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<ReceivedMessageStorer> m_storer;
+    QStringList m_status;
+
+    QString attachments() const { return m_data->attachmentsFolder(); }
+
+    ReceivedMessageStorer::Result store(const QByteArray &raw,
+                                        const QString &mailbox = QStringLiteral("In"))
+    {
+        return m_storer->store(MessageParser::parse(raw), mailbox);
+    }
+
+    struct Row {
+        qint64 id;
+        int read;
+        QString hdrs;
+        QString msg;
+        bool hasAttc;
+    };
+    QList<Row> rows(const QString &table = QStringLiteral("InMBX"))
+    {
+        Statement st(m_data->database(),
+                     QStringLiteral("SELECT ID, READ, Hdrs, Msg, HasAttc FROM ") + table +
+                         QStringLiteral(" ORDER BY ID"));
+        QList<Row> out;
+        while (st.step())
+            out.append(
+                {st.integer(0), int(st.integer(1)), st.text(2), st.text(3), st.integer(4) != 0});
+        return out;
+    }
+    QStringList attachmentRows()
+    {
+        Statement st(m_data->database(),
+                     QStringLiteral("SELECT MSGID, MbxID, ATTCS FROM Attachm ORDER BY rowid"));
+        QStringList out;
+        while (st.step())
+            out.append(st.text(0) + QLatin1Char('|') + st.text(1) + QLatin1Char('|') + st.text(2));
+        return out;
+    }
+    QStringList files() const { return QDir(attachments()).entryList(QDir::Files, QDir::Name); }
+    QByteArray fileBytes(const QString &name) const
+    {
+        QFile f(attachments() + name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void setSkipList(const QStringList &entries)
+    {
+        const QString s = QStringLiteral("SkipAttachments");
+        m_settings->writeInteger(s, QStringLiteral("FileTypeCount"), int(entries.size()));
+        for (int i = 0; i < entries.size(); ++i)
+            m_settings->writeString(s, QString::number(i), entries.at(i));
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_data = std::make_unique<TDataForm>(m_dir->path());
+        QDir().mkpath(m_data->attachmentsFolder());
+        m_settings = std::make_unique<Settings>(m_dir->filePath(QStringLiteral("MailClient.ini")));
+        m_dialogs = std::make_unique<ScriptedDialogs>();
+        m_status.clear();
+        m_storer = std::make_unique<ReceivedMessageStorer>(
+            *m_data, *m_settings, *m_dialogs, [this](const QString &l) { m_status.append(l); });
+        m_storer->setClock([] { return QDateTime(QDate(2009, 3, 4), QTime(10, 0), Qt::UTC); });
+    }
+    void cleanup()
+    {
+        m_storer.reset();
+        m_dialogs.reset();
+        m_settings.reset();
+        m_data.reset();
+        m_dir.reset();
+    }
+
+    void plainMessage()
+    {
+        QCOMPARE(store(TestMail::plain("Lunch on Friday?")), ReceivedMessageStorer::Result::Stored);
+        const QList<Row> r = rows();
+        QCOMPARE(r.size(), 1);
+        QCOMPARE(r[0].id, 1);
+        QCOMPARE(m_storer->lastId(), 1);
+        QCOMPARE(r[0].read, 0);
+        QVERIFY(!r[0].hasAttc);
+        QCOMPARE(r[0].msg, QStringLiteral("Hello,\r\n\r\nsee you at noon.\r\n"));
+        // The received lines stay where they were; the generated ones replace theirs.
+        QVERIFY(
+            r[0].hdrs.startsWith(QStringLiteral("Received: from mail.example.org (mail.example.org "
+                                                "[192.0.2.10])\r\n\tby mx.example.net;")));
+        QVERIFY(r[0].hdrs.contains(QStringLiteral("\r\nSubject: Lunch on Friday?\r\n")));
+        QVERIFY(
+            r[0].hdrs.contains(QStringLiteral("\r\nFrom: \"Anna Berg\" <anna@example.org>\r\n")));
+        QVERIFY(r[0].hdrs.endsWith(QStringLiteral("\r\n")));
+        QVERIFY(attachmentRows().isEmpty());
+        QVERIFY(files().isEmpty());
+    }
+
+    void htmlSavedAsFile()
+    {
+        const QByteArray raw = TestMail::textAndHtml(
+            "Sale", "Sale today.", "<html><body>Sale <b>today</b>.<br></body></html>");
+        QCOMPARE(store(raw), ReceivedMessageStorer::Result::Stored);
+        QCOMPARE(store(raw), ReceivedMessageStorer::Result::Stored);
+        const QList<Row> r = rows();
+        QCOMPARE(r.size(), 2);
+        QCOMPARE(r[0].msg, QStringLiteral("[+++Cannot displ html: *htmlEmail1.html*+++]\r\n"));
+        QCOMPARE(r[1].msg, QStringLiteral("[+++Cannot displ html: *htmlEmail2.html*+++]\r\n"));
+        QVERIFY(r[0].hasAttc);
+        QCOMPARE(attachmentRows(), QStringList({QStringLiteral("1|In|htmlEmail1.html\r\n"),
+                                                QStringLiteral("2|In|htmlEmail2.html\r\n")}));
+        QCOMPARE(files(), QStringList({QStringLiteral("htmlEmail1.html"),
+                                       QStringLiteral("htmlEmail2.html")}));
+        QVERIFY(fileBytes(QStringLiteral("htmlEmail1.html"))
+                    .contains("<html><body>Sale <b>today</b>.<br></body></html>\r\n"));
+    }
+
+    void htmlStripped()
+    {
+        m_settings->writeBool(QStringLiteral("ApplicationOpt"), QStringLiteral("StripHtmlIM"),
+                              true);
+        const QByteArray html = "<html><body>Sale <b>today</b>.<br>Come in.</body></html>";
+        QCOMPARE(store(TestMail::textAndHtml("Sale", "Sale today.", html)),
+                 ReceivedMessageStorer::Result::Stored);
+        const QList<Row> r = rows();
+        QCOMPARE(r[0].msg, htmlToText(QString::fromLatin1(html) + QStringLiteral("\r\n")));
+        QVERIFY(!r[0].msg.contains(QLatin1Char('<')));
+        QVERIFY(!r[0].hasAttc);
+        QVERIFY(files().isEmpty());
+        QVERIFY(attachmentRows().isEmpty());
+    }
+
+    void proseMentioningBreakIsHtml()
+    {
+        QCOMPARE(store(TestMail::plain("Tags", "Use the <br> tag for a line break.\n")),
+                 ReceivedMessageStorer::Result::Stored);
+        QCOMPARE(rows()[0].msg, MessageRecord::htmlMarker(QStringLiteral("htmlEmail1.html")));
+        QCOMPARE(fileBytes(QStringLiteral("htmlEmail1.html")),
+                 QByteArray("\xEF\xBB\xBFUse the <br> tag for a line break.\r\n"));
+    }
+
+    void existingNameGetsNumber()
+    {
+        QFile existing(attachments() + QStringLiteral("report.pdf"));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("older report");
+        existing.close();
+        const QByteArray pdf = "%PDF-1.4 new report\x00\x01\xff";
+        QCOMPARE(store(TestMail::withAttachments("Report", "Attached.",
+                                                 {{"report.pdf", pdf, "application/pdf"}})),
+                 ReceivedMessageStorer::Result::Stored);
+        QCOMPARE(fileBytes(QStringLiteral("report.pdf")), QByteArray("older report"));
+        QCOMPARE(fileBytes(QStringLiteral("report1.pdf")), pdf);
+        QCOMPARE(attachmentRows(), QStringList({QStringLiteral("1|In|report1.pdf\r\n")}));
+        QVERIFY(rows()[0].hasAttc);
+        QCOMPARE(rows()[0].msg, QStringLiteral("Attached.\r\n"));
+    }
+
+    void skipList_data()
+    {
+        QTest::addColumn<QStringList>("skip");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("saved");
+        QTest::addColumn<QStringList>("status");
+        QTest::newRow("pif and bat") << QStringList({QStringLiteral("pif"), QStringLiteral("bat")})
+                                     << QStringList({QStringLiteral("a.pif")}) << QStringList()
+                                     << QStringList({QStringLiteral("Skip attachment: a.pif")});
+        QTest::newRow("letter p") << QStringList({QStringLiteral("p")})
+                                  << QStringList({QStringLiteral("a.pdf"), QStringLiteral("b.zip"),
+                                                  QStringLiteral("c.pif"), QStringLiteral("d.txt")})
+                                  << QStringList({QStringLiteral("d.txt")})
+                                  << QStringList({QStringLiteral("Skip attachment: a.pdf"),
+                                                  QStringLiteral("Skip attachment: b.zip"),
+                                                  QStringLiteral("Skip attachment: c.pif")});
+        QTest::newRow("upper-case extension")
+            << QStringList({QStringLiteral("pif")}) << QStringList({QStringLiteral("A.PIF")})
+            << QStringList({QStringLiteral("A.PIF")}) << QStringList();
+        QTest::newRow("one line per matching entry")
+            << QStringList({QStringLiteral("ex"), QStringLiteral("xe")})
+            << QStringList({QStringLiteral("run.exe")}) << QStringList()
+            << QStringList({QStringLiteral("Skip attachment: run.exe"),
+                            QStringLiteral("Skip attachment: run.exe")});
+    }
+    void skipList()
+    {
+        QFETCH(QStringList, skip);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, saved);
+        QFETCH(QStringList, status);
+        setSkipList(skip);
+        QList<TestMail::Attachment> parts;
+        for (const QString &n : names)
+            parts.append({n.toUtf8(), "content of " + n.toUtf8()});
+        QCOMPARE(store(TestMail::withAttachments("Files", "Files.", parts)),
+                 ReceivedMessageStorer::Result::Stored);
+        QCOMPARE(files(), saved);
+        QCOMPARE(m_status, status);
+        QVERIFY(rows()[0].hasAttc); // skipped attachments still count
+        QString list;
+        for (const QString &n : saved)
+            list += n + QStringLiteral("\r\n");
+        QCOMPARE(attachmentRows(), QStringList({QStringLiteral("1|In|") + list}));
+    }
+
+    // File names from the sender never leave the attachments folder.
+    void hostileNamesStayInside()
+    {
+        QCOMPARE(
+            store(TestMail::withAttachments(
+                "Hostile", "x",
+                {{"../../escape.txt", "a"}, {"/tmp/abs.txt", "b"}, {"a\\b.txt", "c"}, {"", "d"}})),
+            ReceivedMessageStorer::Result::Stored);
+        // (The quoted "a\\b.txt" reaches us as "ab.txt": a backslash quotes the next character.)
+        QCOMPARE(files(),
+                 QStringList({QStringLiteral("ab.txt"), QStringLiteral("abs.txt"),
+                              QStringLiteral("attachment.dat"), QStringLiteral("escape.txt")}));
+        QVERIFY(!QFile::exists(m_dir->path() + QStringLiteral("/escape.txt")));
+        QCOMPARE(attachmentRows(),
+                 QStringList({QStringLiteral(
+                     "1|In|escape.txt\r\nabs.txt\r\nab.txt\r\nattachment.dat\r\n")}));
+    }
+
+    void otherMailbox()
+    {
+        QCOMPARE(store(TestMail::withAttachments("Work", "x", {{"w.txt", "w"}}),
+                       QStringLiteral("Trash")),
+                 ReceivedMessageStorer::Result::Stored);
+        QCOMPARE(rows(QStringLiteral("TrashMBX")).size(), 1);
+        QVERIFY(rows().isEmpty());
+        QCOMPARE(attachmentRows(), QStringList({QStringLiteral("1|Trash|w.txt\r\n")}));
+    }
+
+    // A full disk while storing: nothing of the message stays behind, and the
+    // caller hears "not stored" (so the message stays on the server).
+    void diskFullLeavesNothing()
+    {
+        QCOMPARE(store(TestMail::plain("Small")), ReceivedMessageStorer::Result::Stored);
+        StoreFaults::fillDisk(m_data->database());
+        const QByteArray big(200000, 'x');
+        const QByteArray raw = TestMail::withAttachments("Big", big, {{"big.bin", big}});
+        QCOMPARE(store(raw), ReceivedMessageStorer::Result::NotStored);
+        QCOMPARE(rows().size(), 1);
+        QVERIFY(attachmentRows().isEmpty());
+        QVERIFY(files().isEmpty());
+        StoreFaults::freeDisk(m_data->database());
+        QCOMPARE(store(raw), ReceivedMessageStorer::Result::Stored);
+        QCOMPARE(rows().size(), 2);
+        QCOMPARE(rows()[1].id, 2);
+        QCOMPARE(files(), QStringList({QStringLiteral("big.bin")}));
+    }
+
+    // The attachments folder cannot be written: the message row is taken back.
+    void attachmentFolderUnwritable()
+    {
+        QDir(attachments()).removeRecursively();
+        QFile blocker(m_dir->path() + QStringLiteral("/attachments"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+        blocker.close();
+        QCOMPARE(store(TestMail::withAttachments("A", "x", {{"a.txt", "a"}})),
+                 ReceivedMessageStorer::Result::NotStored);
+        QVERIFY(rows().isEmpty());
+        QVERIFY(attachmentRows().isEmpty());
+    }
+
+    // Writing the attachment list fails twice: the user is told, and the
+    // message with its files counts as stored.
+    void attachmentListFailsTwice()
+    {
+        StoreFaults::failNextInserts(m_data->database(), QStringLiteral("Attachm"), 2);
+        m_dialogs->expectMessage(
+            QStringLiteral(
+                "Write failed when writing to attachment database! Try running the repair tool."),
+            QStringLiteral("Information"), Dialogs::Icon::None, Dialogs::Ok, Dialogs::Ok);
+        QCOMPARE(store(TestMail::withAttachments("A", "x", {{"a.txt", "a"}})),
+                 ReceivedMessageStorer::Result::Stored);
+        QCOMPARE(rows().size(), 1);
+        QVERIFY(attachmentRows().isEmpty());
+        QCOMPARE(files(), QStringList({QStringLiteral("a.txt")}));
+    }
+
+    void attachmentListFailsOnce()
+    {
+        StoreFaults::failNextInserts(m_data->database(), QStringLiteral("Attachm"), 1);
+        QCOMPARE(store(TestMail::withAttachments("A", "x", {{"a.txt", "a"}})),
+                 ReceivedMessageStorer::Result::Stored);
+        QCOMPARE(attachmentRows(), QStringList({QStringLiteral("1|In|a.txt\r\n")}));
+    }
+
+    void messageRowFailsSilently()
+    {
+        StoreFaults::failNextInserts(m_data->database(), QStringLiteral("InMBX"), 1);
+        const QByteArray raw = TestMail::textAndHtml("H", "t", "<html>h</html>");
+        QCOMPARE(store(raw), ReceivedMessageStorer::Result::NotStored);
+        QVERIFY(files().isEmpty()); // the saved HTML file was taken back
+        QCOMPARE(store(raw), ReceivedMessageStorer::Result::Stored);
+        QCOMPARE(files(), QStringList({QStringLiteral("htmlEmail1.html")}));
+    }
+
+    // A damaged mailbox table from which the new row cannot be read back:
+    // "Read failed!", and nothing of the message stays.
+    void readFailure()
+    {
+        m_data->database().execute(QStringLiteral(
+            "CREATE TABLE BrokenMBX (READ INTEGER, Hdrs TEXT, Msg TEXT, HasAttc INTEGER)"));
+        m_dialogs->expectMessage(
+            QStringLiteral("Read failed! If this problem persist, you have to switch to a "
+                           "different mailbox, when checking mail!"),
+            QStringLiteral("Read failed!"), Dialogs::Icon::Information, Dialogs::Ok, Dialogs::Ok);
+        QCOMPARE(
+            store(TestMail::withAttachments("A", "x", {{"a.txt", "a"}}), QStringLiteral("Broken")),
+            ReceivedMessageStorer::Result::NotStored);
+        Statement st(m_data->database(), QStringLiteral("SELECT COUNT(*) FROM BrokenMBX"));
+        QVERIFY(st.step());
+        QCOMPARE(st.integer(0), 0);
+        QVERIFY(files().isEmpty());
+    }
+
+    // A target mailbox that does not exist is an error of its own.
+    void missingMailbox()
+    {
+        QVERIFY_THROWS_EXCEPTION(Error, store(TestMail::plain("x"), QStringLiteral("Nowhere")));
+    }
+
+    void durableSync()
+    {
+        QCOMPARE(store(TestMail::withAttachments("A", "x", {{"a.txt", "a"}})),
+                 ReceivedMessageStorer::Result::Stored);
+        m_storer->makeDurable();
+        // A second connection sees the committed row in the main file.
+        QCOMPARE(rows().size(), 1);
+    }
+
+    // Without a text part, or with a blank one, the message's own lines are the body.
+    void bodySource()
+    {
+        const QByteArray onlyAttachment = TestMail::crlf(
+            "From: a@example.com\nSubject: s\nContent-Type: multipart/mixed; boundary=B\n\n"
+            "Preamble line.\n--B\nContent-Type: application/pdf; name=a.pdf\n\n%PDF\n--B--\n");
+        QCOMPARE(ReceivedMessageStorer::bodyText(MessageParser::parse(onlyAttachment)),
+                 QStringLiteral("Preamble line.\r\n"));
+        const QByteArray blankText = TestMail::crlf(
+            "From: a@example.com\nSubject: s\nContent-Type: multipart/alternative; boundary=B\n\n"
+            "Own line.\n--B\nContent-Type: text/plain\n\nreal text\n--B\nContent-Type: "
+            "text/html\n\n  \n--B--\n");
+        QCOMPARE(ReceivedMessageStorer::bodyText(MessageParser::parse(blankText)),
+                 QStringLiteral("Own line.\r\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstReceivedMessageStorer)
+#include "tst_receivedmessagestorer.moc"

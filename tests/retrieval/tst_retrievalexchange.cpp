@@ -1,0 +1,217 @@
+#include "TestMail.h"
+
+#include "retrieval/RetrievalRun.h"
+#include "retrieval/ServerMailSource.h"
+#include "settings/Settings.h"
+#include "store/TDataForm.h"
+
+#include "FakeConnection.h"
+#include "ScriptedDialogs.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace bf;
+
+// A whole check-mail run through the real POP3 and IMAP4 clients, with the
+// server's side played from a script: the exact bytes the run sends.
+class TstRetrievalExchange : public QObject
+{
+    Q_OBJECT
+
+    static QByteArray headerOf(const QByteArray &message)
+    {
+        return message.left(message.indexOf("\r\n\r\n") + 2);
+    }
+    static QList<QByteArray> messages()
+    {
+        return {TestMail::plain("one"), TestMail::plain("two"), TestMail::plain("three")};
+    }
+    static QByteArray literal(const QByteArray &data)
+    {
+        return "{" + QByteArray::number(data.size()) + "}\r\n" + data;
+    }
+
+    struct Fixture {
+        QTemporaryDir dir;
+        TDataForm data{dir.path()};
+        Settings settings{dir.filePath(QStringLiteral("MailClient.ini"))};
+        ScriptedDialogs dialogs;
+    };
+
+    static int stored(Fixture &f)
+    {
+        Statement st(f.data.database(), QStringLiteral("SELECT COUNT(*) FROM InMBX"));
+        st.step();
+        return int(st.integer(0));
+    }
+
+private slots:
+    // Default rules, the second of three rows unticked.
+    void pop3()
+    {
+        const QList<QByteArray> m = messages();
+        QByteArray server = "+OK POP3 ready\r\n+OK\r\n+OK\r\n+OK 3 900\r\n";
+        for (int i = 0; i < 3; ++i)
+            server += "+OK\r\n" + headerOf(m[i]) + ".\r\n+OK " + QByteArray::number(i + 1) + " " +
+                      QByteArray::number(m[i].size()) + "\r\n";
+        server += "+OK\r\n" + m[0] + ".\r\n+OK\r\n"; // RETR 1, DELE 1
+        server += "+OK\r\n";                         // DELE 2
+        server += "+OK\r\n" + m[2] + ".\r\n+OK\r\n"; // RETR 3, DELE 3
+        FakeConnection connection(server);
+        Pop3Source source(connection, {true, QStringLiteral("h"), 110, false, QStringLiteral("u"),
+                                       QStringLiteral("p")});
+        Fixture f;
+        RetrievalRun run(source, f.data, f.settings, f.dialogs, {});
+        QCOMPARE(run.listHeaders(), RetrievalRun::Listing::Listed);
+        QCOMPARE(run.rows()[2].subject, QStringLiteral("three"));
+        QCOMPARE(run.rows()[2].size, m[2].size());
+        run.rows()[1].ticked = false;
+        f.dialogs.expectInformation(QStringLiteral("Operation complete"));
+        run.getAndDelete();
+        QCOMPARE(connection.written(),
+                 QByteArray("USER u\r\nPASS p\r\nSTAT\r\n"
+                            "TOP 1 0\r\nLIST 1\r\nTOP 2 0\r\nLIST 2\r\nTOP 3 0\r\nLIST 3\r\n"
+                            "RETR 1\r\nDELE 1\r\nDELE 2\r\nRETR 3\r\nDELE 3\r\nQUIT\r\n"));
+        QCOMPARE(stored(f), 2);
+        QVERIFY(connection.unread().isEmpty());
+    }
+
+    void imap4()
+    {
+        const QList<QByteArray> m = messages();
+        QByteArray server = "* OK IMAP4rev1 ready\r\nC1 OK LOGIN completed\r\n"
+                            "* 3 EXISTS\r\n* 0 RECENT\r\nC2 OK [READ-WRITE] SELECT completed\r\n";
+        for (int i = 0; i < 3; ++i)
+            server += "* " + QByteArray::number(i + 1) + " FETCH (RFC822.HEADER " +
+                      literal(headerOf(m[i]) + "\r\n") + ")\r\nC" + QByteArray::number(3 + i) +
+                      " OK FETCH completed\r\n";
+        server += "* 1 FETCH (RFC822 " + literal(m[0]) + ")\r\nC6 OK FETCH completed\r\n";
+        server += "* 3 FETCH (RFC822 " + literal(m[2]) + ")\r\nC7 OK FETCH completed\r\n";
+        server += "C8 OK STORE completed\r\n* BYE\r\nC9 OK LOGOUT completed\r\n";
+        FakeConnection connection(server);
+        Imap4Source source(connection, {false, QStringLiteral("h"), 143, false, QStringLiteral("u"),
+                                        QStringLiteral("p")});
+        Fixture f;
+        RetrievalRun run(source, f.data, f.settings, f.dialogs, {});
+        QCOMPARE(run.listHeaders(), RetrievalRun::Listing::Listed);
+        QCOMPARE(run.rows()[0].size, 9999);
+        run.rows()[1].ticked = false;
+        f.dialogs.expectInformation(QStringLiteral("Operation complete"));
+        run.getAndDelete();
+        QCOMPARE(connection.written(),
+                 QByteArray("C1 LOGIN \"u\" \"p\"\r\nC2 SELECT \"INBOX\"\r\n"
+                            "C3 FETCH 1 (RFC822.HEADER)\r\nC4 FETCH 2 (RFC822.HEADER)\r\nC5 FETCH "
+                            "3 (RFC822.HEADER)\r\n"
+                            "C6 FETCH 1 (RFC822)\r\nC7 FETCH 3 (RFC822)\r\n"
+                            "C8 STORE 1,2,3 +FLAGS.SILENT (\\Deleted)\r\nC9 LOGOUT\r\n"));
+        QCOMPARE(stored(f), 2);
+    }
+
+    // A refused TOP leaves that message out; a refused RETR keeps it on the
+    // server; the numbers of the others stay their own.
+    void pop3Refusals()
+    {
+        const QList<QByteArray> m = messages();
+        QByteArray server = "+OK\r\n+OK\r\n+OK\r\n+OK 3 900\r\n";
+        server += "+OK\r\n" + headerOf(m[0]) + ".\r\n+OK 1 100\r\n";
+        server += "-ERR no such message\r\n";
+        server += "+OK\r\n" + headerOf(m[2]) + ".\r\n+OK 3 300\r\n";
+        server += "-ERR busy\r\n";                   // RETR 1
+        server += "+OK\r\n" + m[2] + ".\r\n+OK\r\n"; // RETR 3, DELE 3
+        FakeConnection connection(server);
+        Pop3Source source(connection, {true, QStringLiteral("h"), 110, false, QStringLiteral("u"),
+                                       QStringLiteral("p")});
+        Fixture f;
+        RetrievalRun run(source, f.data, f.settings, f.dialogs, {});
+        QCOMPARE(run.listHeaders(), RetrievalRun::Listing::Listed);
+        QCOMPARE(run.rows().size(), 2);
+        f.dialogs.expectInformation(QStringLiteral("Operation complete"));
+        run.getAndDelete();
+        QCOMPARE(connection.written(),
+                 QByteArray("USER u\r\nPASS p\r\nSTAT\r\nTOP 1 0\r\nLIST 1\r\nTOP 2 0\r\n"
+                            "TOP 3 0\r\nLIST 3\r\nRETR 1\r\nRETR 3\r\nDELE 3\r\nQUIT\r\n"));
+        QCOMPARE(stored(f), 1);
+    }
+
+    // The server goes away in the middle of a message: the message before it
+    // stays stored, no QUIT is sent (so the server deletes nothing), and the
+    // user is told.
+    void pop3ConnectionLost()
+    {
+        const QList<QByteArray> m = messages();
+        QByteArray server = "+OK\r\n+OK\r\n+OK\r\n+OK 2 900\r\n";
+        for (int i = 0; i < 2; ++i)
+            server +=
+                "+OK\r\n" + headerOf(m[i]) + ".\r\n+OK " + QByteArray::number(i + 1) + " 100\r\n";
+        server += "+OK\r\n" + m[0] + ".\r\n+OK\r\n";
+        server += "+OK\r\n" + m[1].left(40); // cut off
+        FakeConnection connection(server);
+        Pop3Source source(connection, {true, QStringLiteral("h"), 110, false, QStringLiteral("u"),
+                                       QStringLiteral("p")});
+        Fixture f;
+        QStringList status;
+        RetrievalRun run(source, f.data, f.settings, f.dialogs,
+                         {[&](const QString &l) { status.append(l); }, {}, {}});
+        run.listHeaders();
+        f.dialogs.expectInformation(QStringLiteral(
+            "The connection to the server was lost. The 1 message(s) stored before that are kept; "
+            "nothing was deleted on the server, so they will be listed again next time."));
+        const RetrievalRun::Outcome outcome = run.getAndDelete();
+        QVERIFY(outcome.connectionLost);
+        QVERIFY(connection.written().endsWith("RETR 2\r\n"));
+        QCOMPARE(stored(f), 1);
+    }
+
+    void imapSelectRefused()
+    {
+        FakeConnection connection("* OK ready\r\nC1 OK\r\nC2 NO [NONEXISTENT] Mailbox doesn't "
+                                  "exist: INBOX\r\n* BYE\r\nC3 OK\r\n");
+        Imap4Source source(connection, {false, QStringLiteral("h"), 143, false, QStringLiteral("u"),
+                                        QStringLiteral("p")});
+        Fixture f;
+        RetrievalRun run(source, f.data, f.settings, f.dialogs, {});
+        f.dialogs.expectMessage(QStringLiteral("Error selecting INBOX"),
+                                QStringLiteral("Brightfern mail"), Dialogs::Icon::None, Dialogs::Ok,
+                                Dialogs::Ok);
+        QCOMPARE(run.listHeaders(), RetrievalRun::Listing::SelectRefused);
+        QVERIFY(source.isConnected());
+        run.close();
+        QVERIFY(connection.written().endsWith("C3 LOGOUT\r\n"));
+    }
+
+    void pop3WrongPassword()
+    {
+        FakeConnection connection("+OK ready\r\n+OK\r\n-ERR [AUTH] Authentication failed.\r\n");
+        Pop3Source source(connection, {true, QStringLiteral("h"), 110, false, QStringLiteral("u"),
+                                       QStringLiteral("p")});
+        Fixture f;
+        RetrievalRun run(source, f.data, f.settings, f.dialogs, {});
+        f.dialogs.expectInformation(
+            QStringLiteral("An error occured: [AUTH] Authentication failed."));
+        QCOMPARE(run.listHeaders(), RetrievalRun::Listing::ConnectFailed);
+        QVERIFY(!source.isConnected());
+    }
+
+    void ports_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("pop");
+        QTest::addColumn<int>("port");
+        QTest::newRow("empty pop") << QString() << true << 110;
+        QTest::newRow("empty imap") << QString() << false << 143;
+        QTest::newRow("blanks") << QStringLiteral(" 995 ") << true << 995;
+        QTest::newRow("letters") << QStringLiteral("99x") << false << 143;
+        QTest::newRow("too big") << QStringLiteral("70000") << true << 110;
+    }
+    void ports()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, pop);
+        QFETCH(int, port);
+        QCOMPARE(int(IncomingServer::portFrom(text, pop)), port);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstRetrievalExchange)
+#include "tst_retrievalexchange.moc"
