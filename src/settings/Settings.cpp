@@ -22,9 +22,14 @@ void Settings::load() const
     m_sections.clear();
     m_loadedSize = size;
     m_loadedTime = time;
+    m_unreadable = false;
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Reads give their defaults, but a write must not replace a file we
+        // could not read: it would lose every other setting in it.
+        m_unreadable = size >= 0;
         return;
+    }
     const QString text = QString::fromUtf8(file.readAll());
     Section *current = nullptr;
     for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
@@ -64,6 +69,10 @@ void Settings::load() const
 
 void Settings::save()
 {
+    if (m_unreadable) {
+        m_loadedSize = -2;
+        throw Error(QStringLiteral("Unable to write to %1").arg(m_path));
+    }
     QString text;
     for (const Section &s : std::as_const(m_sections)) {
         if (s.entries.isEmpty())

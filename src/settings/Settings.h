@@ -19,7 +19,9 @@ namespace bf {
 // file at once: the whole file is written to a temporary file beside it, synced
 // and renamed over the old one, so a crash never leaves half a settings file.
 // The file is created readable by its owner only, since it holds passwords.
-// A write the file system refuses throws bf::Error("Unable to write to <path>").
+// A write the file system refuses throws bf::Error("Unable to write to <path>"),
+// and so does a write to a file that exists but cannot be read, which is never
+// replaced.
 class Settings {
 public:
     explicit Settings(const QString &path);
@@ -67,6 +69,7 @@ private:
     mutable QList<Section> m_sections;
     mutable QDateTime m_loadedTime;
     mutable qint64 m_loadedSize = -2;
+    mutable bool m_unreadable = false;
 };
 
 } // namespace bf

@@ -17,8 +17,15 @@ Statement::Statement(Database &db, const QString &sql) : m_db(db)
         throw Error(QStringLiteral("The database is not open (read failure)."));
     const QByteArray text = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(db.handle(), text.constData(), int(text.size()), &m_stmt, nullptr);
-    if (rc != SQLITE_OK)
-        db.fail(rc, false, QStringLiteral("prepare"));
+    if (rc != SQLITE_OK) {
+        // A statement that cannot even be prepared (its table is gone, say)
+        // failed as what it was meant to do: an INSERT, UPDATE or DELETE that
+        // fails here is a failed write for the caller.
+        const QString verb = sql.trimmed().section(QLatin1Char(' '), 0, 0);
+        const bool reading = verb.compare(QLatin1String("SELECT"), Qt::CaseInsensitive) == 0 ||
+                             verb.compare(QLatin1String("PRAGMA"), Qt::CaseInsensitive) == 0;
+        db.fail(rc, !reading, QStringLiteral("prepare"));
+    }
     m_writes = !sqlite3_stmt_readonly(m_stmt);
 }
 

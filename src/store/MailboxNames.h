@@ -13,8 +13,9 @@ inline QStringList standardMailboxes()
 }
 
 // The table that holds a mailbox: the name without its extension, followed by
-// "MBX". The extension runs from the last "." to the end, provided no "\", "/"
-// or ":" follows that "."; "Work.old" gives "WorkMBX", "In" gives "InMBX".
+// "MBX". The extension runs from the last "." to the end, provided no "\" or
+// ":" follows that "." (a "/" is an ordinary character of a mailbox name);
+// "Work.old" gives "WorkMBX", "In" gives "InMBX".
 QString mailboxTableName(const QString &mailbox);
 
 // Trims blanks and control characters from both ends, as a mailbox name typed

@@ -1,7 +1,9 @@
 #include "common/Error.h"
 #include "settings/Settings.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -129,6 +131,19 @@ private slots:
         } catch (const bf::Error &e) {
             QCOMPARE(e.message(), QStringLiteral("Unable to write to %1").arg(file));
         }
+    }
+
+    void unreadableFileIsNeverReplaced()
+    {
+        // A folder where the file should be cannot be read as a file, even by root.
+        QVERIFY(QDir().mkpath(path()));
+        Settings s(path());
+        QCOMPARE(s.readString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("def")),
+                 QStringLiteral("def"));
+        QVERIFY_THROWS_EXCEPTION(bf::Error, s.writeString(QStringLiteral("A"), QStringLiteral("k"),
+                                                          QStringLiteral("v")));
+        QVERIFY(QFileInfo(path()).isDir());
+        QVERIFY(QDir().rmdir(path()));
     }
 };
 

@@ -60,6 +60,8 @@ private slots:
         QTest::newRow("last dot only") << QStringLiteral("a.b.c") << QStringLiteral("a.bMBX");
         QTest::newRow("dot before colon") << QStringLiteral("x.y:z") << QStringLiteral("x.y:zMBX");
         QTest::newRow("dot before backslash") << QStringLiteral("x.y\\z") << QStringLiteral("x.y\\zMBX");
+        // Only "\\" and ":" end the extension: a "/" is part of it.
+        QTest::newRow("dot before slash") << QStringLiteral("x.y/z") << QStringLiteral("xMBX");
         QTest::newRow("no dot") << QStringLiteral("Work") << QStringLiteral("WorkMBX");
     }
     void namingRule()
@@ -265,6 +267,64 @@ private slots:
             QFAIL("opened a store without AdressB");
         } catch (const bf::Error &e) {
             QVERIFY(e.message().contains(QStringLiteral("AdressB")));
+        }
+    }
+
+    // A store that refuses writes (read-only, full, or a table that went
+    // away under the shared table) must say "write failure" on every kind of
+    // write, so that callers retry and report it as one.
+    void refusedWritesSayWriteFailure_data()
+    {
+        QTest::addColumn<QString>("store");
+        QTest::addColumn<QString>("write");
+        for (const char *store : {"read-only", "full", "table gone"}) {
+            for (const char *write : {"insert", "insert then refresh", "edit", "delete"}) {
+                if (QByteArray(store) == "full" && QByteArray(write) == "delete")
+                    continue; // deleting needs no room
+                QTest::addRow("%s, %s", store, write)
+                    << QString::fromLatin1(store) << QString::fromLatin1(write);
+            }
+        }
+    }
+    void refusedWritesSayWriteFailure()
+    {
+        QFETCH(QString, store);
+        QFETCH(QString, write);
+        addMessage(QStringLiteral("In"), QStringLiteral("a"));
+        Table &t = m_data->MailboxTbl;
+        t.first();
+        Database &db = m_data->database();
+        if (store == QLatin1String("read-only")) {
+            db.execute(QStringLiteral("PRAGMA query_only=1"));
+        } else if (store == QLatin1String("full")) {
+            Statement pages(db, QStringLiteral("PRAGMA page_count"));
+            QVERIFY(pages.step());
+            db.execute(QStringLiteral("PRAGMA max_page_count=") +
+                       QString::number(pages.integer(0)));
+        } else {
+            db.execute(QStringLiteral("DROP TABLE InMBX"));
+        }
+        const QString big(200000, QLatin1Char('x'));
+        try {
+            if (write == QLatin1String("insert") || write == QLatin1String("insert then refresh")) {
+                t.insert();
+                t.setString(QStringLiteral("Msg"), big);
+                if (write == QLatin1String("insert"))
+                    t.post();
+                else
+                    t.refresh();
+            } else if (write == QLatin1String("edit")) {
+                t.setString(QStringLiteral("Msg"), big);
+                t.post();
+            } else {
+                t.deleteRow();
+            }
+            QFAIL("the write should have failed");
+        } catch (const bf::Error &e) {
+            QVERIFY2(e.message().toLower().contains(QStringLiteral("write failure")),
+                     qPrintable(e.message()));
+            QVERIFY2(!e.message().toLower().contains(QStringLiteral("read failure")),
+                     qPrintable(e.message()));
         }
     }
 

@@ -61,12 +61,37 @@ void MailboxNavigator::mailboxListClicked()
         m_main.action(MainAction::CustomMailboxes)->trigger();
         return;
     }
-    const QString name = item->text(0);
+    listReplacingOtherWindows(item->text(0), true);
+}
+
+void MailboxNavigator::viewStandardMailbox(const QString &name)
+{
     m_main.run([&] {
         TInBoxFrm *w = m_main.activeMailboxWindow();
-        if (m_main.childCount() == 0) {
+        if (!w) {
+            // A search results window is active: only that one is closed.
+            if (QMdiSubWindow *active = m_main.mdiArea()->currentSubWindow())
+                active->close();
             w = newWindow();
-        } else if (!w) {
+        } else {
+            w->clearList();
+        }
+        showIn(w, name);
+    });
+}
+
+void MailboxNavigator::viewCustomMailbox(const QString &name)
+{
+    listReplacingOtherWindows(name, false);
+}
+
+void MailboxNavigator::listReplacingOtherWindows(const QString &name, bool attachmentsToo)
+{
+    m_main.run([&] {
+        TInBoxFrm *w = m_main.activeMailboxWindow();
+        if (!w) {
+            // No window, or another kind of window is active: a fresh
+            // mailbox window takes the place of every child window.
             m_main.closeAllChildren();
             w = newWindow();
         }
@@ -82,48 +107,7 @@ void MailboxNavigator::mailboxListClicked()
         w->setUpdatesEnabled(true);
     });
     if (TInBoxFrm *w = m_main.activeMailboxWindow())
-        w->clearMessageView(true);
-}
-
-void MailboxNavigator::viewStandardMailbox(const QString &name)
-{
-    m_main.run([&] {
-        TInBoxFrm *w = m_main.activeMailboxWindow();
-        if (m_main.childCount() == 0) {
-            w = newWindow();
-        } else if (!w) {
-            // A search results window: only that one is closed.
-            m_main.mdiArea()->currentSubWindow()->close();
-            w = newWindow();
-        } else {
-            w->clearList();
-        }
-        showIn(w, name);
-    });
-}
-
-void MailboxNavigator::viewCustomMailbox(const QString &name)
-{
-    m_main.run([&] {
-        TInBoxFrm *w = m_main.activeMailboxWindow();
-        if (m_main.childCount() == 0) {
-            w = newWindow();
-        } else if (!w) {
-            m_main.closeAllChildren();
-            w = newWindow();
-        }
-        w->setUpdatesEnabled(false);
-        w->clearList();
-        try {
-            showIn(w, name);
-        } catch (...) {
-            w->setUpdatesEnabled(true);
-            throw;
-        }
-        w->setUpdatesEnabled(true);
-    });
-    if (TInBoxFrm *w = m_main.activeMailboxWindow())
-        w->clearMessageView(false);
+        w->clearMessageView(attachmentsToo);
 }
 
 void MailboxNavigator::closeMailbox()

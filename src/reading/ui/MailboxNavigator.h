@@ -45,6 +45,11 @@ private:
     // Lists name in window w: current mailbox, caption, listing.
     void showIn(TInBoxFrm *w, const QString &name);
     TInBoxFrm *newWindow();
+    // The mailbox list and the custom items of "View mailbox": lists name in
+    // the active mailbox window, or, when none is active, closes every child
+    // window and lists it in a new one; then clears the text pane (and with
+    // attachmentsToo the attachment strip) of the active mailbox window.
+    void listReplacingOtherWindows(const QString &name, bool attachmentsToo);
 
     QList<QAction *> m_customViewItems;
     QList<QAction *> m_customTransferItems;

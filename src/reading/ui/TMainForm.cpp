@@ -28,6 +28,7 @@ TMainForm::TMainForm(TDataForm &data, Dialogs &dialogs, QWidget *parent)
 {
     setObjectName(QStringLiteral("mainForm"));
     setWindowTitle(QStringLiteral("Brightfern Mail v2.0"));
+    resize(1100, 760);
     m_settings = std::make_unique<Settings>(
         QDir(programFolder()).filePath(QStringLiteral("MailClient.ini")));
 
@@ -108,6 +109,9 @@ void TMainForm::buildPanels()
     m_leftSplitter->addWidget(m_divider);
     m_leftSplitter->addWidget(m_quickFindBar);
     m_leftSplitter->setStretchFactor(0, 1);
+    m_leftSplitter->setStretchFactor(2, 0);
+    // The mailbox list takes the height; the bar keeps what it needs.
+    m_leftSplitter->setSizes({600, 2, 120});
 
     m_mdi = new QMdiArea;
     m_mdi->setObjectName(QStringLiteral("mdiArea"));

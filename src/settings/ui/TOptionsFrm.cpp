@@ -60,6 +60,8 @@ TOptionsFrm::TOptionsFrm(Settings &settings, Dialogs &dialogs, const OptionsCont
     buttons->addWidget(m_helpButton);
 
     auto *layout = new QVBoxLayout(this);
+    // The dialog takes its size from its pages; all five tabs stay in view.
+    m_tabs->setUsesScrollButtons(false);
     layout->addWidget(m_tabs);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);

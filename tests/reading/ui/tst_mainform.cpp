@@ -465,6 +465,37 @@ private slots:
         verifyShowing(QStringLiteral("Queued"));
     }
 
+    // Child windows open but none of them active: every way of opening a
+    // mailbox still ends with the mailbox shown in an active mailbox window.
+    void openingAMailboxWithNoActiveChild_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("mailbox list") << QStringLiteral("list");
+        QTest::newRow("View mailbox, standard") << QStringLiteral("standard");
+        QTest::newRow("View mailbox, custom") << QStringLiteral("custom");
+    }
+    void openingAMailboxWithNoActiveChild()
+    {
+        QFETCH(QString, how);
+        prepare([](TDataForm &data) { addCustomMailbox(data, QStringLiteral("Work")); });
+        QVERIFY(start());
+        main().addChildWindow(new QWidget);
+        main().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main()));
+        main().mdiArea()->setActiveSubWindow(nullptr);
+        if (main().mdiArea()->currentSubWindow())
+            QSKIP("the platform keeps a current child window");
+        const QString mailbox = how == QLatin1String("custom") ? QStringLiteral("Work")
+                                                               : QStringLiteral("Trash");
+        if (how == QLatin1String("list"))
+            clickMailbox(mailbox);
+        else if (how == QLatin1String("standard"))
+            main().action(MainAction::ViewTrash)->trigger();
+        else
+            main().viewMailboxMenu()->actions().at(5)->trigger();
+        verifyShowing(mailbox);
+    }
+
     void viewMailboxStandardItems_data()
     {
         QTest::addColumn<int>("action");
