@@ -149,6 +149,8 @@ void Imap4Client::connectAndLogin(const QString &host, quint16 port, bool tls, c
                                   const QString &password)
 {
     m_state = State::NonAuthenticated;
+    m_early.clear();
+    m_earlyTagged.clear();
     m_connection.open(host, port, tls);
     try {
         if (m_connected)
@@ -192,20 +194,44 @@ int Imap4Client::selectInbox()
 
 FetchedMessage Imap4Client::fetch(int n, const QByteArray &item, bool headerOnly)
 {
-    // FETCH, RFC 3501 section 6.4.5; the reply is "* n FETCH (...)" with the
-    // item's value among its data items (section 7.4.2). The server may put
-    // other items (FLAGS, UID) first and may send unrelated untagged
-    // responses in between.
+    // FETCH, RFC 3501 section 6.4.5.
     const QByteArray tag = nextTag();
     sendCommand(tag, "FETCH " + QByteArray::number(n) + " (" + item + ")", {});
+    return readFetch(tag, n, item, headerOnly);
+}
+
+FetchedMessage Imap4Client::readFetch(const QByteArray &tag, int n, const QByteArray &item,
+                                      bool headerOnly)
+{
+    // The reply is "* n FETCH (...)" with the item's value among its data
+    // items (section 7.4.2). The server may put other items (FLAGS, UID)
+    // first and may send unrelated untagged responses in between.
     std::optional<FetchedMessage> message;
     QString problem;
     for (;;) {
-        const QByteArray line = readLine();
+        const QByteArray line = m_earlyTagged.contains(tag) ? m_earlyTagged.take(tag) : readLine();
+        if (!isTagged(line, tag)) {
+            // A pipelined command after this one may be answered first
+            // (RFC 3501 section 5.5): its tagged reply is kept for its turn.
+            const QByteArray other = tagOf(line);
+            if (!other.isEmpty()) {
+                m_earlyTagged.insert(other, line);
+                continue;
+            }
+        }
         if (isTagged(line, tag)) {
             const StatusLine reply = parseTagged(line, tag);
             if (reply.status != Status::Ok)
                 throw Error(serverText(reply));
+            if (!message) {
+                const auto early = m_early.constFind({n, item.toUpper()});
+                if (early != m_early.constEnd()) {
+                    message = *early;
+                    if (headerOnly)
+                        message->body.clear();
+                }
+            }
+            m_early.remove({n, item.toUpper()});
             if (!message)
                 throw Error(problem.isEmpty()
                                 ? QStringLiteral("The server sent no %1 for message %2.")
@@ -213,8 +239,14 @@ FetchedMessage Imap4Client::fetch(int n, const QByteArray &item, bool headerOnly
                                 : problem);
             return *message;
         }
-        if (fetchNumber(line) != n) {
-            readResponse(line);
+        const std::optional<int> number = fetchNumber(line);
+        if (number != n) {
+            const Fetch response = readResponse(line);
+            // With commands pipelined, a server may send the data of the
+            // fetches after this one before this one's tagged reply: it is
+            // kept for them.
+            if (number)
+                keepEarly(*number, response);
             continue;
         }
         if (line.toUpper().endsWith(" (" + item)) {
@@ -256,6 +288,51 @@ FetchedMessage Imap4Client::fetchMessage(int n)
 {
     requireState({State::Selected});
     return guarded([&] { return fetch(n, "RFC822", false); });
+}
+
+QByteArray Imap4Client::tagOf(const QByteArray &line)
+{
+    // Our tags are "C" and a number.
+    if (line.size() < 3 || (line.at(0) != 'C' && line.at(0) != 'c'))
+        return QByteArray();
+    qsizetype i = 1;
+    while (i < line.size() && line.at(i) >= '0' && line.at(i) <= '9')
+        ++i;
+    if (i == 1 || i >= line.size() || line.at(i) != ' ')
+        return QByteArray();
+    return "C" + line.mid(1, i - 1);
+}
+
+void Imap4Client::keepEarly(int n, const Fetch &response)
+{
+    for (const QByteArray item : {QByteArray("RFC822.HEADER"), QByteArray("RFC822")}) {
+        try {
+            if (const auto value = fetchItem(response, item))
+                m_early.insert({n, item}, FetchedMessage::split(*value));
+        } catch (const Error &) {
+            // Not a reply this client reads; the fetch it belongs to fails
+            // in its own turn.
+        }
+    }
+}
+
+QByteArray Imap4Client::sendFetch(int n, bool headerOnly)
+{
+    requireState({State::Selected});
+    return guarded([&] {
+        const QByteArray tag = nextTag();
+        const QByteArray item = headerOnly ? " (RFC822.HEADER)" : " (RFC822)";
+        sendCommand(tag, "FETCH " + QByteArray::number(n) + item, {});
+        return tag;
+    });
+}
+
+FetchedMessage Imap4Client::readFetched(const QByteArray &tag, int n, bool headerOnly)
+{
+    return guarded([&] {
+        const QByteArray item = headerOnly ? "RFC822.HEADER" : "RFC822";
+        return readFetch(tag, n, item, headerOnly);
+    });
 }
 
 void Imap4Client::markDeleted(const QList<int> &numbers)

@@ -4,6 +4,8 @@
 #include "protocols/ImapResponse.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QPair>
 #include <QList>
 #include <QString>
 
@@ -47,6 +49,13 @@ public:
     QByteArray fetchHeader(int n);
     // FETCH n (RFC822): message n.
     FetchedMessage fetchMessage(int n);
+    // The same two FETCH commands for pipelining (RFC 3501 section 5.5):
+    // sendFetch sends the command without waiting and gives its tag;
+    // readFetched reads its reply. Replies come in the order the commands
+    // were sent and must be read in that order. A refused fetch throws with
+    // the connection still open; a failed connection throws and closes it.
+    QByteArray sendFetch(int n, bool headerOnly);
+    FetchedMessage readFetched(const QByteArray &tag, int n, bool headerOnly);
     // STORE numbers +FLAGS.SILENT (\Deleted); nothing is sent for no numbers.
     void markDeleted(const QList<int> &numbers);
     // LOGOUT. The connection is closed in any case; a failure reply still
@@ -71,6 +80,9 @@ private:
     readToTagged(const QByteArray &tag,
                  const std::function<void(const ImapResponse::Fetch &)> &untagged);
     FetchedMessage fetch(int n, const QByteArray &item, bool headerOnly);
+    FetchedMessage readFetch(const QByteArray &tag, int n, const QByteArray &item, bool headerOnly);
+    void keepEarly(int n, const ImapResponse::Fetch &response);
+    static QByteArray tagOf(const QByteArray &line);
     // Calls work; when it fails with the connection gone, the client is back
     // in "Non Authenticated".
     template <typename Work> auto guarded(Work work) -> decltype(work());
@@ -79,6 +91,11 @@ private:
     std::function<void()> m_connected;
     State m_state = State::NonAuthenticated;
     int m_tagCounter = 0;
+    // FETCH data that came before its own command's turn (pipelining), by
+    // message number and item.
+    QHash<QPair<int, QByteArray>, FetchedMessage> m_early;
+    // Tagged replies that came before their command's turn, by tag.
+    QHash<QByteArray, QByteArray> m_earlyTagged;
 };
 
 } // namespace bf

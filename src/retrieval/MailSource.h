@@ -42,6 +42,12 @@ public:
     virtual void deleteMessage(int n) = 0;
     // IMAP4: one STORE ... +FLAGS.SILENT (\Deleted) for all the numbers.
     virtual void markDeleted(const QList<int> &numbers) = 0;
+    // Tells the source which headers, or which whole messages, will be asked
+    // for next, in that order, so that it may ask the server ahead (IMAP4
+    // pipelining). Asking for others is still allowed. By default nothing.
+    virtual void expectHeaders(const QList<int> &) {}
+    virtual void expectMessages(const QList<int> &) {}
+
     // POP3: QUIT. IMAP4: LOGOUT. Closes the connection in any case.
     virtual void disconnect() = 0;
     // Closes the connection without QUIT or LOGOUT, so that a POP3 server

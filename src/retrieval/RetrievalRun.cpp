@@ -71,6 +71,10 @@ RetrievalRun::Listing RetrievalRun::listHeaders()
 
     status(QStringLiteral("Downloading headers for messages, please wait."));
     m_rows.clear();
+    QList<int> numbers;
+    for (int i = 1; i <= count; ++i)
+        numbers.append(i);
+    m_source.expectHeaders(numbers);
     for (int i = 1; i <= count; ++i) {
         QByteArray header;
         try {
@@ -118,6 +122,16 @@ RetrievalRun::Outcome RetrievalRun::download()
         if (!pop)
             m_source.messageCount();
     }
+
+    // The rules as they stand now tell which messages will be fetched; a rule
+    // changed while the run goes on still applies to the rows after it.
+    QList<int> expected;
+    const TransferRule checked = TransferRule::checkedItems(m_settings);
+    const TransferRule unchecked = TransferRule::uncheckedItems(m_settings);
+    for (const HeaderRow &row : std::as_const(m_rows))
+        if ((row.ticked ? checked : unchecked).transfer)
+            expected.append(row.number);
+    m_source.expectMessages(expected);
 
     QList<int> toMark;
     for (const HeaderRow &row : std::as_const(m_rows)) {

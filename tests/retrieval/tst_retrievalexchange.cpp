@@ -108,6 +108,74 @@ private slots:
         QCOMPARE(stored(f), 2);
     }
 
+    // The FETCH commands are pipelined, and a server may answer them
+    // interleaved: the data of later fetches, even a later command's tagged
+    // refusal, before the earlier command's tagged reply (as Dovecot does).
+    void imap4InterleavedReplies()
+    {
+        const QList<QByteArray> m = messages();
+        QByteArray server = "* OK ready\r\nC1 OK\r\n* 3 EXISTS\r\nC2 OK\r\n";
+        server += "* 1 FETCH (RFC822.HEADER " + literal(headerOf(m[0]) + "\r\n") + ")\r\n";
+        server += "* 3 FETCH (FLAGS (\\Recent) RFC822.HEADER " + literal(headerOf(m[2]) + "\r\n") +
+                  ")\r\n";
+        server += "C4 BAD Error in IMAP command FETCH: Invalid messageset\r\nC3 OK\r\nC5 OK\r\n";
+        server += "* 1 FETCH (RFC822 " + literal(m[0]) + ")\r\n* 3 FETCH (RFC822 " + literal(m[2]) +
+                  ")\r\n";
+        server += "C6 OK\r\nC7 OK\r\nC8 OK\r\nC9 OK\r\n";
+        FakeConnection connection(server);
+        Imap4Source source(connection, {false, QStringLiteral("h"), 143, false, QStringLiteral("u"),
+                                        QStringLiteral("p")});
+        Fixture f;
+        RetrievalRun run(source, f.data, f.settings, f.dialogs, {});
+        QCOMPARE(run.listHeaders(), RetrievalRun::Listing::Listed);
+        QCOMPARE(run.rows().size(), 2);
+        QCOMPARE(run.rows()[0].subject, QStringLiteral("one"));
+        QCOMPARE(run.rows()[1].number, 3);
+        QCOMPARE(run.rows()[1].subject, QStringLiteral("three"));
+        f.dialogs.expectInformation(QStringLiteral("Operation complete"));
+        run.getAndDelete();
+        QCOMPARE(connection.written(),
+                 QByteArray("C1 LOGIN \"u\" \"p\"\r\nC2 SELECT \"INBOX\"\r\n"
+                            "C3 FETCH 1 (RFC822.HEADER)\r\nC4 FETCH 2 (RFC822.HEADER)\r\nC5 FETCH "
+                            "3 (RFC822.HEADER)\r\n"
+                            "C6 FETCH 1 (RFC822)\r\nC7 FETCH 3 (RFC822)\r\n"
+                            "C8 STORE 1,3 +FLAGS.SILENT (\\Deleted)\r\nC9 LOGOUT\r\n"));
+        QCOMPARE(stored(f), 2);
+        QVERIFY(connection.unread().isEmpty());
+    }
+
+    // More messages than the pipelining window: the replies still pair up.
+    void imap4LongPipeline()
+    {
+        const int count = 40;
+        QByteArray server =
+            "* OK ready\r\nC1 OK\r\n* " + QByteArray::number(count) + " EXISTS\r\nC2 OK\r\n";
+        QList<QByteArray> m;
+        for (int i = 1; i <= count; ++i)
+            m.append(TestMail::plain("message " + QByteArray::number(i)));
+        for (int i = 1; i <= count; ++i)
+            server += "* " + QByteArray::number(i) + " FETCH (RFC822.HEADER " +
+                      literal(headerOf(m[i - 1]) + "\r\n") + ")\r\nC" + QByteArray::number(2 + i) +
+                      " OK\r\n";
+        for (int i = 1; i <= count; ++i)
+            server += "* " + QByteArray::number(i) + " FETCH (RFC822 " + literal(m[i - 1]) +
+                      ")\r\nC" + QByteArray::number(2 + count + i) + " OK\r\n";
+        server += "C" + QByteArray::number(3 + 2 * count) + " OK\r\nC" +
+                  QByteArray::number(4 + 2 * count) + " OK\r\n";
+        FakeConnection connection(server);
+        Imap4Source source(connection, {false, QStringLiteral("h"), 143, false, QStringLiteral("u"),
+                                        QStringLiteral("p")});
+        Fixture f;
+        RetrievalRun run(source, f.data, f.settings, f.dialogs, {});
+        QCOMPARE(run.listHeaders(), RetrievalRun::Listing::Listed);
+        QCOMPARE(run.rows().size(), count);
+        QCOMPARE(run.rows()[count - 1].subject, QStringLiteral("message %1").arg(count));
+        f.dialogs.expectInformation(QStringLiteral("Operation complete"));
+        run.getAndDelete();
+        QCOMPARE(stored(f), count);
+        QVERIFY(connection.unread().isEmpty());
+    }
+
     // A refused TOP leaves that message out; a refused RETR keeps it on the
     // server; the numbers of the others stay their own.
     void pop3Refusals()
