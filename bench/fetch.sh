@@ -20,43 +20,14 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-missing=()
-command -v mpop >/dev/null || missing+=(mpop)
-command -v fetchmail >/dev/null || missing+=(fetchmail)
-command -v mbsync >/dev/null || missing+=(isync)
-if ((${#missing[@]})); then
-  sudo=
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}" >/dev/null
-fi
-"$top/scripts/install-deps.sh" --servers
-
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-cmake --build "$build" --target bfmail-tool bench_fetch -j2 >/dev/null
+# shellcheck source=bench/lib.sh
+. "$top/bench/lib.sh"
+bench_need mpop mpop fetchmail fetchmail mbsync isync
+bench_build bfmail-tool bench_fetch
 tool="$build/src/bfmail-tool"
 
-work=$(mktemp -d /tmp/bffetch.XXXXXX)
-srv=
-cleanup() {
-  rm -rf "$work"
-  if [ -n "$srv" ]; then
-    "$top/scripts/test-servers.sh" stop "$srv" >/dev/null 2>&1 || true
-    rm -rf "$srv"
-  fi
-}
-trap cleanup EXIT
-env=${BF_TEST_SERVERS:-}
-if [ -z "$env" ]; then
-  srv=$(mktemp -d /tmp/bfsrv.XXXXXX)
-  "$top/scripts/test-servers.sh" start "$srv" >/dev/null
-  env="$srv/servers.env"
-fi
-# shellcheck disable=SC1090
-. "$env"
+bench_workdir
+bench_servers
 user=$BF_KEN_USER
 pass=$BF_KEN_PASS
 maildir=$BF_KEN_MAILDIR

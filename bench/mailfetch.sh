@@ -16,36 +16,15 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-missing=()
-command -v mpop >/dev/null || missing+=(mpop)
-command -v mbsync >/dev/null || missing+=(isync)
-if ((${#missing[@]})); then
-  sudo=
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
-"$top/scripts/install-deps.sh" --servers
-
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-cmake --build "$build" --target bench_mailfetch -j2 >/dev/null
-
-env=${BF_TEST_SERVERS:-}
-if [ -z "$env" ]; then
-  srv=$(mktemp -d /tmp/bfsrv.XXXXXX)
-  trap '"$top/scripts/test-servers.sh" stop "$srv" || true; rm -rf "$srv"' EXIT
-  "$top/scripts/test-servers.sh" start "$srv" >/dev/null
-  env="$srv/servers.env"
-fi
-# shellcheck disable=SC1090
-. "$env"
+# shellcheck source=bench/lib.sh
+. "$top/bench/lib.sh"
+bench_need mpop mpop mbsync isync
+bench_build bench_mailfetch
+bench_servers
 
 "$build/bench/bench_mailfetch" --env "$env" --user CAROL --count "$count" --size "$size"
 
-work=$(mktemp -d /tmp/bfbench.XXXXXX)
-trap 'rm -rf "$work"; [ -n "${srv:-}" ] && { "$top/scripts/test-servers.sh" stop "$srv" || true; rm -rf "$srv"; }' EXIT
+bench_workdir
 mkdir -p "$work/mpop/cur" "$work/mpop/new" "$work/mpop/tmp" "$work/mbsync"
 start=$(date +%s%N)
 mpop -q -C /dev/null --host=localhost --port="$BF_POP3S_PORT" --tls=on --tls-starttls=off \

@@ -17,35 +17,13 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-if ! command -v msmtp >/dev/null; then
-  sudo=
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends msmtp >/dev/null
-fi
-"$top/scripts/install-deps.sh" --servers
-
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-cmake --build "$build" --target bench_smtpsend -j2 >/dev/null
-
-env=${BF_TEST_SERVERS:-}
-srv=
-if [ -z "$env" ]; then
-  srv=$(mktemp -d /tmp/bfsrv.XXXXXX)
-  "$top/scripts/test-servers.sh" start "$srv" >/dev/null
-  env="$srv/servers.env"
-fi
-# shellcheck disable=SC1090
-. "$env"
-work=$(mktemp -d /tmp/bfbench.XXXXXX)
-cleanup() {
-  rm -rf "$work"
-  rm -f "$BF_MIKE_MAILDIR"/new/* "$BF_MIKE_MAILDIR"/cur/* 2>/dev/null || true
-  if [ -n "$srv" ]; then "$top/scripts/test-servers.sh" stop "$srv" || true; rm -rf "$srv"; fi
-}
-trap cleanup EXIT
+# shellcheck source=bench/lib.sh
+. "$top/bench/lib.sh"
+bench_need msmtp msmtp
+bench_build bench_smtpsend
+bench_servers
+bench_workdir
+bench_cleanups+=('rm -f "$BF_MIKE_MAILDIR"/new/* "$BF_MIKE_MAILDIR"/cur/* 2>/dev/null')
 
 "$build/bench/bench_smtpsend" --env "$env" --from MIKE --count "$count" --size "$size"
 
