@@ -79,8 +79,13 @@ RetrievalRun::Listing RetrievalRun::listHeaders()
         QByteArray header;
         try {
             header = m_source.header(i);
-        } catch (const Error &) {
-            continue; // no row for this message; the others keep their numbers
+        } catch (const Error &e) {
+            if (m_source.isConnected())
+                continue; // no row for this message; the others keep their numbers
+            // Every header after this one would fail as well: stop rather
+            // than pass the rest off as a shorter mailbox.
+            status(QStringLiteral("Connection lost: ") + e.message().trimmed());
+            throw;
         }
         const ReceivedMessage parsed = MessageParser::parseHeader(header);
         HeaderRow row;

@@ -64,7 +64,8 @@ public:
     // A failure to connect or log in, an inbox the server refuses to select
     // and an empty mailbox are told to the user and answered as such. A
     // failed header fetch leaves that message out. Other failures (STAT,
-    // LIST) are thrown as bf::Error; the rows listed so far stay.
+    // LIST, a connection lost while listing) are thrown as bf::Error; the
+    // rows listed so far stay.
     Listing listHeaders();
 
     QList<HeaderRow> &rows() { return m_rows; }
