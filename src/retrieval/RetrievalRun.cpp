@@ -63,6 +63,7 @@ RetrievalRun::Listing RetrievalRun::listHeaders()
                           Dialogs::Icon::None, Dialogs::Ok);
         return Listing::SelectRefused;
     }
+    m_listedCount = count;
     if (count == 0) {
         m_dialogs.information(QStringLiteral("No new messages"));
         status(QStringLiteral("No new messages."));
@@ -124,8 +125,15 @@ RetrievalRun::Outcome RetrievalRun::download()
     const bool pop = m_source.isPop();
     if (!m_source.isConnected()) {
         m_source.connectAndLogin();
-        if (!pop)
-            m_source.messageCount();
+        // The rows name messages by their numbers in the session that listed
+        // them. When another client removed messages meanwhile, the numbers
+        // name others now, and deleting by them would lose mail never seen.
+        if (m_source.messageCount() != m_listedCount) {
+            close();
+            throw Error(QStringLiteral(
+                "The messages on the server changed since they were listed, so nothing was "
+                "downloaded or deleted. Please check mail again."));
+        }
     }
 
     // The rules as they stand now tell which messages will be fetched; a rule

@@ -393,6 +393,30 @@ private slots:
                               QStringLiteral("FETCH 1")}));
     }
 
+    // The connection was lost after listing and another client removed a
+    // message meanwhile: the numbers no longer name the listed messages, so
+    // nothing is downloaded or deleted by them.
+    void mailboxChangedBeforeDownload_data()
+    {
+        QTest::addColumn<bool>("pop");
+        QTest::newRow("POP3") << true;
+        QTest::newRow("IMAP4") << false;
+    }
+    void mailboxChangedBeforeDownload()
+    {
+        QFETCH(bool, pop);
+        FakeMailSource source(pop, threeMessages());
+        auto run = makeRun(source);
+        run->listHeaders();
+        run->rows()[1].ticked = false; // deleted without download by default
+        source.disconnect();
+        source.messages.removeFirst();
+        QVERIFY_THROWS_EXCEPTION(Error, run->getAndDelete());
+        QVERIFY(source.deleted.isEmpty());
+        QVERIFY(subjects(QStringLiteral("InMBX")).isEmpty());
+        QVERIFY(!source.log.join(QLatin1Char(' ')).contains(QLatin1String("DELE")));
+    }
+
     void sizeTexts_data()
     {
         QTest::addColumn<qint64>("size");
