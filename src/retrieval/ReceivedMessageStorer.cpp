@@ -85,6 +85,9 @@ bool syncFileSystem(const QString &folder)
 // attempt can take it back.
 struct ReceivedMessageStorer::Attempt {
     QStringList files;
+    // "Skip attachment: " lines, told only once the message is stored, so
+    // that a failed attempt (and its retry) does not tell them twice.
+    QStringList skipLines;
 };
 
 ReceivedMessageStorer::ReceivedMessageStorer(TDataForm &data, Settings &settings, Dialogs &dialogs,
@@ -249,8 +252,7 @@ void ReceivedMessageStorer::writeMessage(const ReceivedMessage &message, const Q
             bool skipped = false;
             for (const QString &entry : skipList) {
                 if (extension.contains(entry)) {
-                    if (m_status)
-                        m_status(QStringLiteral("Skip attachment: ") + name);
+                    attempt.skipLines.append(QStringLiteral("Skip attachment: ") + name);
                     skipped = true;
                 }
             }
@@ -277,6 +279,9 @@ ReceivedMessageStorer::Result ReceivedMessageStorer::store(const ReceivedMessage
     try {
         writeMessage(message, mailbox, attempt);
         m_unsyncedFiles += attempt.files;
+        if (m_status)
+            for (const QString &line : std::as_const(attempt.skipLines))
+                m_status(line);
         return Result::Stored;
     } catch (const Error &e) {
         // The transaction was rolled back: take back the files as well.

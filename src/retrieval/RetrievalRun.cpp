@@ -63,6 +63,7 @@ RetrievalRun::Listing RetrievalRun::listHeaders()
                           Dialogs::Icon::None, Dialogs::Ok);
         return Listing::SelectRefused;
     }
+    m_listedCount = count;
     if (count == 0) {
         m_dialogs.information(QStringLiteral("No new messages"));
         status(QStringLiteral("No new messages."));
@@ -79,8 +80,13 @@ RetrievalRun::Listing RetrievalRun::listHeaders()
         QByteArray header;
         try {
             header = m_source.header(i);
-        } catch (const Error &) {
-            continue; // no row for this message; the others keep their numbers
+        } catch (const Error &e) {
+            if (m_source.isConnected())
+                continue; // no row for this message; the others keep their numbers
+            // Every header after this one would fail as well: stop rather
+            // than pass the rest off as a shorter mailbox.
+            status(QStringLiteral("Connection lost: ") + e.message().trimmed());
+            throw;
         }
         const ReceivedMessage parsed = MessageParser::parseHeader(header);
         HeaderRow row;
@@ -119,8 +125,15 @@ RetrievalRun::Outcome RetrievalRun::download()
     const bool pop = m_source.isPop();
     if (!m_source.isConnected()) {
         m_source.connectAndLogin();
-        if (!pop)
-            m_source.messageCount();
+        // The rows name messages by their numbers in the session that listed
+        // them. When another client removed messages meanwhile, the numbers
+        // name others now, and deleting by them would lose mail never seen.
+        if (m_source.messageCount() != m_listedCount) {
+            close();
+            throw Error(QStringLiteral(
+                "The messages on the server changed since they were listed, so nothing was "
+                "downloaded or deleted. Please check mail again."));
+        }
     }
 
     // The rules as they stand now tell which messages will be fetched; a rule

@@ -64,7 +64,8 @@ public:
     // A failure to connect or log in, an inbox the server refuses to select
     // and an empty mailbox are told to the user and answered as such. A
     // failed header fetch leaves that message out. Other failures (STAT,
-    // LIST) are thrown as bf::Error; the rows listed so far stay.
+    // LIST, a connection lost while listing) are thrown as bf::Error; the
+    // rows listed so far stay.
     Listing listHeaders();
 
     QList<HeaderRow> &rows() { return m_rows; }
@@ -72,7 +73,9 @@ public:
 
     // Downloads, stores and deletes by the rules (re-read for every row),
     // then disconnects. A refused DELE or STORE is thrown as bf::Error; what
-    // was stored stays stored.
+    // was stored stays stored. When the connection has to be made again and
+    // the server's message count is no longer the listed one, nothing is
+    // touched and bf::Error is thrown.
     Outcome download();
 
     // download(), then the closing message: "Operation complete", the longer
@@ -97,6 +100,7 @@ private:
     Hooks m_hooks;
     ReceivedMessageStorer m_storer;
     QList<HeaderRow> m_rows;
+    int m_listedCount = 0; // the message count of the session that listed the rows
     bool m_stageMark = false;
     bool m_skipped = false;
 };

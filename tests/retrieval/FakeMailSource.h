@@ -80,7 +80,7 @@ public:
     std::optional<QByteArray> retrieve(int n) override
     {
         command(m_pop ? QStringLiteral("RETR %1").arg(n) : QStringLiteral("FETCH %1").arg(n));
-        if (refuseRetrieve.contains(n))
+        if (refuseRetrieve.contains(n) || n < 1 || n > messages.size())
             return std::nullopt;
         return messages.at(n - 1);
     }

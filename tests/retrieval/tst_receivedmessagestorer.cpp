@@ -291,6 +291,25 @@ private slots:
         QVERIFY(attachmentRows().isEmpty());
     }
 
+    // An attempt that fails after an attachment was skipped tells nothing of
+    // the skip: only the attempt that stores the message does, once.
+    void skipLinesOnlyForStoredMessage()
+    {
+        setSkipList({QStringLiteral("pif")});
+        QDir(attachments()).removeRecursively();
+        QFile blocker(m_dir->path() + QStringLiteral("/attachments"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+        blocker.close();
+        const QByteArray raw =
+            TestMail::withAttachments("A", "x", {{"a.pif", "p"}, {"b.txt", "b"}});
+        QCOMPARE(store(raw), ReceivedMessageStorer::Result::NotStored);
+        QVERIFY(m_status.isEmpty());
+        QVERIFY(blocker.remove());
+        QCOMPARE(store(raw), ReceivedMessageStorer::Result::Stored);
+        QCOMPARE(m_status, QStringList({QStringLiteral("Skip attachment: a.pif")}));
+        QCOMPARE(files(), QStringList({QStringLiteral("b.txt")}));
+    }
+
     // Writing the attachment list fails twice: the user is told, and the
     // message with its files counts as stored.
     void attachmentListFailsTwice()

@@ -188,6 +188,30 @@ private slots:
                  QStringList({QStringLiteral("one"), QStringLiteral("three")}));
     }
 
+    // The connection drops while the headers are listed: the listing stops
+    // with the error (rows so far stay), and does not pass the missing
+    // headers off as a shorter mailbox.
+    void connectionDropsWhileListing_data()
+    {
+        QTest::addColumn<bool>("pop");
+        QTest::addColumn<int>("dropAt");
+        QTest::newRow("POP3 at TOP 2") << true << 4;     // USER/PASS, STAT, TOP 1, LIST 1
+        QTest::newRow("IMAP4 at FETCH 2") << false << 3; // LOGIN, SELECT, FETCH 1
+    }
+    void connectionDropsWhileListing()
+    {
+        QFETCH(bool, pop);
+        QFETCH(int, dropAt);
+        FakeMailSource source(pop, threeMessages());
+        source.dropOnCommand = dropAt;
+        auto run = makeRun(source);
+        QVERIFY_THROWS_EXCEPTION(Error, run->listHeaders());
+        QCOMPARE(run->rows().size(), 1);
+        QVERIFY(!m_status.join(QLatin1Char('\n')).contains(QLatin1String("New messages count")));
+        QVERIFY(m_status.join(QLatin1Char('\n'))
+                    .contains(QLatin1String("Connection lost: Connection closed by the server.")));
+    }
+
     // A message the server refuses to hand out is neither stored nor deleted.
     void refusedRetrieval()
     {
@@ -367,6 +391,30 @@ private slots:
         QCOMPARE(source.log.mid(0, 3),
                  QStringList({QStringLiteral("LOGIN"), QStringLiteral("SELECT"),
                               QStringLiteral("FETCH 1")}));
+    }
+
+    // The connection was lost after listing and another client removed a
+    // message meanwhile: the numbers no longer name the listed messages, so
+    // nothing is downloaded or deleted by them.
+    void mailboxChangedBeforeDownload_data()
+    {
+        QTest::addColumn<bool>("pop");
+        QTest::newRow("POP3") << true;
+        QTest::newRow("IMAP4") << false;
+    }
+    void mailboxChangedBeforeDownload()
+    {
+        QFETCH(bool, pop);
+        FakeMailSource source(pop, threeMessages());
+        auto run = makeRun(source);
+        run->listHeaders();
+        run->rows()[1].ticked = false; // deleted without download by default
+        source.disconnect();
+        source.messages.removeFirst();
+        QVERIFY_THROWS_EXCEPTION(Error, run->getAndDelete());
+        QVERIFY(source.deleted.isEmpty());
+        QVERIFY(subjects(QStringLiteral("InMBX")).isEmpty());
+        QVERIFY(!source.log.join(QLatin1Char(' ')).contains(QLatin1String("DELE")));
     }
 
     void sizeTexts_data()

@@ -109,6 +109,13 @@ private slots:
         QCOMPARE(r.code, 1);
         QVERIFY(r.err.contains(QStringLiteral("missing.eml")));
         QCOMPARE(count(dir.path(), QStringLiteral("InMBX")), 1); // the good file still came in
+        // An empty file holds no message: it is reported, not stored as one.
+        write(dir.filePath(QStringLiteral("empty.eml")), "\r\n");
+        r = tool({QStringLiteral("import"), dir.path(), QStringLiteral("In"),
+                  dir.filePath(QStringLiteral("empty.eml"))});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("holds no message")), qPrintable(r.err));
+        QCOMPARE(count(dir.path(), QStringLiteral("InMBX")), 1);
         r = tool({QStringLiteral("import"), dir.path()});
         QCOMPARE(r.code, 2);
     }

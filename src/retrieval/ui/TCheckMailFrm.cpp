@@ -310,16 +310,20 @@ void TCheckMailFrm::changeBehavior()
 
 void TCheckMailFrm::reject()
 {
-    if (m_busy) {
-        // The run is still on the stack: cut the connection and let it unwind;
-        // the dialog closes when it has.
+    if (m_busy || m_closing) {
+        // The run (or the QUIT / LOGOUT of an earlier press, which a silent
+        // server may never answer) is still on the stack: cut the connection
+        // and let it unwind; the dialog closes when it has.
         m_cancelRequested = true;
         if (m_socket)
             m_socket->abort();
         return;
     }
     m_timer->stop();
+    m_closing = true;
     m_run->close();
+    m_closing = false;
+    m_cancelRequested = false;
     QDialog::reject();
 }
 
@@ -327,8 +331,10 @@ void TCheckMailFrm::finishCancel()
 {
     if (!m_cancelRequested)
         return;
-    m_cancelRequested = false;
+    m_closing = true;
     m_run->close();
+    m_closing = false;
+    m_cancelRequested = false;
     QDialog::reject();
 }
 

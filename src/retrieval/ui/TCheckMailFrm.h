@@ -101,6 +101,7 @@ private:
 
     bool m_busy = false;
     bool m_cancelRequested = false;
+    bool m_closing = false; // closing the connection on Cancel / Close
 };
 
 } // namespace bf

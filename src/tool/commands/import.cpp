@@ -46,7 +46,14 @@ int import(const QStringList &args)
             ++failed;
             continue;
         }
-        const QList<QByteArray> messages = MboxReader::split(file.readAll());
+        const QByteArray bytes = file.readAll();
+        if (bytes.trimmed().isEmpty()) {
+            // Nothing to store: an empty row would only look like lost mail.
+            tool::writeErr(QStringLiteral("\"%1\" holds no message.").arg(path));
+            ++failed;
+            continue;
+        }
+        const QList<QByteArray> messages = MboxReader::split(bytes);
         for (qsizetype i = 0; i < messages.size(); ++i) {
             const ReceivedMessage message = MessageParser::parse(messages.at(i));
             const QString where = messages.size() > 1

@@ -1,6 +1,7 @@
 #include "../FakeMailSource.h"
 #include "../TestMail.h"
 
+#include "protocols/SocketConnection.h"
 #include "retrieval/ui/CheckMailHost.h"
 #include "retrieval/ui/TCheckMailFrm.h"
 #include "settings/Settings.h"
@@ -276,6 +277,30 @@ private slots:
         QVERIFY(!dlg->getButton()->isEnabled());
         QTest::mouseClick(dlg->cancelButton(), Qt::LeftButton);
         QCOMPARE(m_source->log.last(), QStringLiteral("QUIT"));
+    }
+
+    // Close pressed again while the server does not answer the QUIT of the
+    // first press: the wait is cut instead of a second QUIT being started
+    // inside the first one.
+    void closeTwiceWhileQuitHangs()
+    {
+        SocketConnection socket;
+        auto source = std::make_unique<FakeMailSource>(true, messages(1));
+        m_source = source.get();
+        TCheckMailFrm dlg(1, std::move(source), &socket, *m_data, *m_settings, *m_dialogs, m_host);
+        dlg.retrieveHeaders();
+        bool pressed = false;
+        m_source->beforeCommand = [&](const QString &command) {
+            if (command == QLatin1String("QUIT") && !pressed) {
+                pressed = true;
+                dlg.reject(); // the second press, while QUIT waits
+            }
+        };
+        dlg.reject();
+        QVERIFY(pressed);
+        QVERIFY(socket.isAborted());
+        QCOMPARE(m_source->log.count(QStringLiteral("QUIT")), 1);
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
     }
 
     // Cancel pressed while a message is coming in: the connection is cut, the
