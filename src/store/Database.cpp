@@ -7,6 +7,9 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace bf {
 
 // ---- Statement ---------------------------------------------------------------
@@ -247,6 +250,19 @@ void Database::sync()
     const int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_FULL, &logFrames, &done);
     if (rc != SQLITE_OK && rc != SQLITE_BUSY)
         fail(rc, true, QStringLiteral("sync"));
+    if (rc == SQLITE_OK && done >= logFrames)
+        return;
+    // A reader on an older snapshot kept the checkpoint from finishing, and
+    // then the log may not have been synced either: sync it ourselves, since
+    // the committed changes are all in it.
+    const QByteArray log = (m_path + QStringLiteral("-wal")).toLocal8Bit();
+    const int fd = ::open(log.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return; // no log: everything is in the file, which the checkpoint synced
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!synced)
+        fail(SQLITE_IOERR, true, QStringLiteral("sync"));
 }
 
 qint64 Database::lastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }

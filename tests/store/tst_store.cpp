@@ -328,6 +328,24 @@ private slots:
         }
     }
 
+    void syncSucceedsWhileAReaderHoldsAnOldSnapshot()
+    {
+        addMessage(QStringLiteral("In"), QStringLiteral("a"));
+        Database reader;
+        reader.open(m_data->databasePath(), Database::OpenMode::MustExist);
+        reader.execute(QStringLiteral("BEGIN")); // a read transaction, not a write lock
+        Statement snapshot(reader, QStringLiteral("SELECT count(*) FROM InMBX"));
+        QVERIFY(snapshot.step());
+        m_data->database().execute(QStringLiteral("PRAGMA busy_timeout=0"));
+        addMessage(QStringLiteral("In"), QStringLiteral("b"));
+        m_data->sync(); // cannot finish the checkpoint, still makes the log durable
+        snapshot.reset();
+        reader.execute(QStringLiteral("ROLLBACK"));
+        TDataForm other(m_dir->path());
+        other.selectMailbox(QStringLiteral("In"));
+        QCOMPARE(other.MailboxTbl.recordCount(), 2);
+    }
+
     void failedWritesSayWriteFailure()
     {
         addMessage(QStringLiteral("In"), QStringLiteral("a"));
