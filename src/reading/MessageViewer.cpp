@@ -85,8 +85,12 @@ void MessageViewer::addHtmlBody(ShownMessage &shown, const QString &body)
     const QString folder = m_data.attachmentsFolder();
     const QString path = QDir(folder).filePath(temporaryHtmlName());
     QDir().mkpath(folder);
+    // Unbuffered and counted: a full disk that takes only part of the text
+    // must not leave a cut-off file that is offered as the whole message.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(body.toUtf8()) < 0 || !file.commit()) {
+    const QByteArray bytes = body.toUtf8();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        file.write(bytes) != bytes.size() || !file.commit()) {
         shown.error = QStringLiteral("Cannot create file \"%1\". %2")
                           .arg(QDir::toNativeSeparators(path), file.errorString());
         return;

@@ -100,9 +100,11 @@ void AccountList::remove(int k)
     for (int m = k + 1; m <= oldCount; ++m) {
         if (!m_settings.sectionExists(sectionName(m)))
             continue;
+        // The copy is written before the original goes: a write that fails
+        // half-way leaves the account in the file, never in neither place.
         const AccountRecord moved = read(m);
-        m_settings.eraseSection(sectionName(m));
         write(m - 1, moved);
+        m_settings.eraseSection(sectionName(m));
     }
 }
 

@@ -83,11 +83,15 @@ void Settings::save()
         text += QStringLiteral("\r\n");
     }
     QSaveFile file(m_path);
-    bool ok = file.open(QIODevice::WriteOnly);
+    // Unbuffered, so that the count write() gives is what reached the file.
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     if (ok)
         ok = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // A full disk may take only part of the text; committing that would
+    // replace the file with a cut-off copy and lose the settings after it.
+    const QByteArray bytes = text.toUtf8();
     if (ok)
-        ok = file.write(text.toUtf8()) >= 0;
+        ok = file.write(bytes) == bytes.size();
     if (ok)
         ok = file.commit();
     else

@@ -1,3 +1,4 @@
+#include "FileSizeCap.h"
 #include "MessageStoreFixture.h"
 
 #include "common/TextLines.h"
@@ -122,6 +123,27 @@ private slots:
         QFile saved(QDir(m_store->attachmentsFolder()).filePath(QStringLiteral("tmp2007abc.htm")));
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(saved.readAll()), body);
+    }
+
+    void htmlFileCutShortIsAnError()
+    {
+        // A read message, so that showing it writes nothing to the store
+        // while the file size is capped.
+        const QString body = QStringLiteral("<html><body>") + QString(300, QLatin1Char('x')) +
+                             QStringLiteral("</body></html>");
+        const qint64 id = m_store->add(QStringLiteral("In"), Hdrs, body, 1);
+        m_store->writeFile(QStringLiteral("tmp2007abc.htm"), "an earlier one");
+        ShownMessage shown;
+        {
+            FileSizeCap cap(100);
+            QVERIFY(cap.active());
+            shown = show(QStringLiteral("In"), id);
+        }
+        QVERIFY(shown.error.contains(QStringLiteral("tmp2007abc.htm")));
+        QVERIFY(!shown.attachments.contains(QStringLiteral("tmp2007abc.htm")));
+        QFile saved(QDir(m_store->attachmentsFolder()).filePath(QStringLiteral("tmp2007abc.htm")));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("an earlier one"));
     }
 
     void storedHtmlMarker()

@@ -1,3 +1,4 @@
+#include "FileSizeCap.h"
 #include "ScriptedDialogs.h"
 #include "common/Error.h"
 #include "settings/AccountList.h"
@@ -6,6 +7,7 @@
 #include "settings/Settings.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -242,6 +244,37 @@ private slots:
         QVERIFY(!s.sectionExists(QStringLiteral("2"))); // the gap moves down with the others
         QCOMPARE(list.read(3), sample(4));
         QVERIFY(!s.sectionExists(QStringLiteral("4")));
+    }
+
+    void removeThatFailsHalfWayKeepsTheMovedAccount()
+    {
+        // Account 3 holds keys that are written last when it becomes account
+        // 2, and the ten keys written out take more room than the two small
+        // sections they replace. With the file size capped at what it was,
+        // the write of the new section 2 fails half-way.
+        {
+            QFile f(path());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[Accounts]\r\nAccCount=3\r\n\r\n[1]\r\nEM=a@x\r\n\r\n"
+                    "[2]\r\nEM=b@x\r\n\r\n[3]\r\nEM=c@x\r\nOP=587\r\nIsPop=0\r\n\r\n");
+        }
+        const qint64 size = QFileInfo(path()).size();
+        Settings s(path());
+        AccountList list(s);
+
+        {
+            FileSizeCap cap(size);
+            QVERIFY(cap.active());
+            QVERIFY_THROWS_EXCEPTION(Error, list.remove(2));
+        }
+
+        // What was account 3 is still in the file, every key of it.
+        Settings reread(path());
+        QCOMPARE(reread.readString(QStringLiteral("3"), QStringLiteral("EM"), QString()),
+                 QStringLiteral("c@x"));
+        QCOMPARE(reread.readString(QStringLiteral("3"), QStringLiteral("OP"), QString()),
+                 QStringLiteral("587"));
+        QCOMPARE(reread.readBool(QStringLiteral("3"), QStringLiteral("IsPop"), true), false);
     }
 
     void removeNeverGoesBelowZero()

@@ -1,5 +1,6 @@
 #include "common/Error.h"
 #include "settings/Settings.h"
+#include "FileSizeCap.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,30 @@ class TstSettings : public QObject {
     }
 
 private slots:
+    void writeCutShortKeepsTheFile()
+    {
+        // A save that the disk cuts short must fail and leave the file as it
+        // was, never commit the part that got written.
+        const QByteArray original = "[A]\r\nk=v\r\n\r\n[B]\r\nkeep=this\r\n\r\n";
+        {
+            QFile f(path());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(original);
+        }
+        Settings s(path());
+        {
+            bf::FileSizeCap cap(original.size());
+            QVERIFY(cap.active());
+            QVERIFY_THROWS_EXCEPTION(bf::Error, s.writeString(QStringLiteral("A"), QStringLiteral("k"),
+                                                          QStringLiteral("a much longer value")));
+        }
+        QFile f(path());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), original);
+        QCOMPARE(s.readString(QStringLiteral("B"), QStringLiteral("keep"), QString()),
+                 QStringLiteral("this"));
+    }
+
     void init() { QFile::remove(path()); }
 
     void missingFileGivesDefaultsAndFirstWriteCreatesIt()

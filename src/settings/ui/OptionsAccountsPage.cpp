@@ -180,8 +180,11 @@ void OptionsAccountsPage::addAccount()
         }
         AccountRecord a = m_fields->record();
         a.password = scramblePassword(m_fields->password->text().trimmed());
-        m_list->addTopLevelItem(new QTreeWidgetItem(rowTexts(a)));
+        // The row follows the stored account: the rows are the accounts by
+        // number, so a row for an account that failed to be written would
+        // make Edit and Delete act on the wrong one.
         AccountList(m_settings).add(a);
+        m_list->addTopLevelItem(new QTreeWidgetItem(rowTexts(a)));
         resetFields();
     });
 }

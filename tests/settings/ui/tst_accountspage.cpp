@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -110,6 +111,26 @@ private slots:
         QVERIFY(!QFile::exists(path()));
         QCOMPARE(page.list()->topLevelItemCount(), 0);
         QCOMPARE(page.fields()->email->text(), email); // the fields stay for correction
+    }
+
+    void failedAddListsNoRow()
+    {
+        // A settings path that names a folder cannot be written, whoever runs the test.
+        const QString blocked = m_dir.filePath(QStringLiteral("blocked.ini"));
+        QVERIFY(QDir().mkpath(blocked));
+        Settings s(blocked);
+        ScriptedDialogs d;
+        OptionsAccountsPage page(s, d);
+        page.fields()->email->setText(QStringLiteral("ann@x.org"));
+        d.expectMessage(QStringLiteral("Unable to write to %1").arg(blocked),
+                        QStringLiteral("Brightfern mail"), Dialogs::Icon::Error, Dialogs::Ok,
+                        Dialogs::Ok);
+        page.addButton()->click();
+        QVERIFY(d.allUsed());
+        // The list's rows are the accounts by number: a row for an account
+        // that was never stored would make later rows name the wrong one.
+        QCOMPARE(page.list()->topLevelItemCount(), 0);
+        QCOMPARE(page.fields()->email->text(), QStringLiteral("ann@x.org"));
     }
 
     void addWritesTheAccountAndResetsThePage()
