@@ -1,5 +1,6 @@
 #include "StoreFaults.h"
 #include "TestMail.h"
+#include "FileSizeCap.h"
 
 #include "common/Error.h"
 #include "reading/HtmlToText.h"
@@ -276,6 +277,24 @@ private slots:
         QCOMPARE(rows().size(), 2);
         QCOMPARE(rows()[1].id, 2);
         QCOMPARE(files(), QStringList({QStringLiteral("big.bin")}));
+    }
+
+    // A disk that fills up half-way through an attachment file: the cut-off
+    // file is not taken for the attachment, nothing of the message stays.
+    void attachmentCutShortLeavesNothing()
+    {
+        const QByteArray big(300000, 'y');
+        const QByteArray raw = TestMail::withAttachments("Cut", "x", {{"cut.bin", big}});
+        ReceivedMessageStorer::Result result;
+        {
+            bf::FileSizeCap cap(100000);
+            QVERIFY(cap.active());
+            result = store(raw);
+        }
+        QCOMPARE(result, ReceivedMessageStorer::Result::NotStored);
+        QVERIFY(rows().isEmpty());
+        QVERIFY(attachmentRows().isEmpty());
+        QVERIFY(files().isEmpty());
     }
 
     // The attachments folder cannot be written: the message row is taken back.
