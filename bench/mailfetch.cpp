@@ -10,6 +10,8 @@
 #include "protocols/Pop3Client.h"
 #include "protocols/SocketConnection.h"
 
+#include "BenchServers.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,25 +20,6 @@
 #include <QTextStream>
 
 #include <unistd.h>
-
-static QHash<QString, QString> readEnv(const QString &path)
-{
-    QHash<QString, QString> values;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(path));
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0)
-            continue;
-        QString value = line.mid(eq + 1);
-        if (value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\'')))
-            value = value.mid(1, value.size() - 2);
-        values.insert(line.left(eq), value);
-    }
-    return values;
-}
 
 static QByteArray makeMessage(int i, int size)
 {
@@ -74,27 +57,15 @@ static void fillMaildir(const QString &maildir, int count, int size, uint uid, u
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QString envPath;
-    QString userKey = QStringLiteral("CAROL");
-    int count = 50;
-    int size = 100000;
-    const QStringList args = app.arguments();
-    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--env"))
-            envPath = args[i + 1];
-        else if (args[i] == QLatin1String("--user"))
-            userKey = args[i + 1];
-        else if (args[i] == QLatin1String("--count"))
-            count = args[i + 1].toInt();
-        else if (args[i] == QLatin1String("--size"))
-            size = args[i + 1].toInt();
-    }
-    if (envPath.isEmpty())
-        qFatal("usage: bench_mailfetch --env servers.env [--user KEY] [--count N] [--size BYTES]");
-    const auto env = readEnv(envPath);
-    const auto value = [&](const QString &key) { return env.value(QStringLiteral("BF_") + key); };
-    const QString user = value(userKey + QStringLiteral("_USER"));
-    const QString password = value(userKey + QStringLiteral("_PASS"));
+    const bench::Options options = bench::readOptions(
+        app.arguments(), QStringLiteral("--user"), QStringLiteral("CAROL"),
+        "usage: bench_mailfetch --env servers.env [--user KEY] [--count N] [--size BYTES]");
+    const auto value = [&](const QString &key) { return options.value(key); };
+    const QString userKey = options.userKey;
+    const QString user = options.user;
+    const QString password = options.password;
+    const int count = options.count;
+    const int size = options.size;
     fillMaildir(value(userKey + QStringLiteral("_MAILDIR")), count, size,
                 value(QStringLiteral("MAIL_UID")).toUInt(),
                 value(QStringLiteral("MAIL_GID")).toUInt());

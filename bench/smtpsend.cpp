@@ -11,31 +11,14 @@
 #include "protocols/SmtpClient.h"
 #include "protocols/SocketConnection.h"
 
+#include "BenchServers.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
 #include <QTextStream>
-
-static QHash<QString, QString> readEnv(const QString &path)
-{
-    QHash<QString, QString> values;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(path));
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0)
-            continue;
-        QString value = line.mid(eq + 1);
-        if (value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\'')))
-            value = value.mid(1, value.size() - 2);
-        values.insert(line.left(eq), value);
-    }
-    return values;
-}
 
 static QString writeAttachment(const QTemporaryDir &dir, const QString &name, qint64 size)
 {
@@ -69,27 +52,14 @@ static bf::MailMessage makeMessage(int i, const QString &address, const QString 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QString envPath;
-    QString userKey = QStringLiteral("MIKE");
-    int count = 50;
-    int size = 100000;
-    const QStringList args = app.arguments();
-    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--env"))
-            envPath = args[i + 1];
-        else if (args[i] == QLatin1String("--from"))
-            userKey = args[i + 1];
-        else if (args[i] == QLatin1String("--count"))
-            count = args[i + 1].toInt();
-        else if (args[i] == QLatin1String("--size"))
-            size = args[i + 1].toInt();
-    }
-    if (envPath.isEmpty())
-        qFatal("usage: bench_smtpsend --env servers.env [--from KEY] [--count N] [--size BYTES]");
-    const auto env = readEnv(envPath);
-    const auto value = [&](const QString &key) { return env.value(QStringLiteral("BF_") + key); };
-    const QString user = value(userKey + QStringLiteral("_USER"));
-    const QString password = value(userKey + QStringLiteral("_PASS"));
+    const bench::Options options = bench::readOptions(
+        app.arguments(), QStringLiteral("--from"), QStringLiteral("MIKE"),
+        "usage: bench_smtpsend --env servers.env [--from KEY] [--count N] [--size BYTES]");
+    const auto value = [&](const QString &key) { return options.value(key); };
+    const QString user = options.user;
+    const QString password = options.password;
+    const int count = options.count;
+    const int size = options.size;
     const QString address = user + QStringLiteral("@localhost");
     qputenv("SSL_CERT_FILE", value(QStringLiteral("CA_FILE")).toLocal8Bit());
 
