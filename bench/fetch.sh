@@ -2,7 +2,8 @@
 # Fetching a whole mailbox into an empty store: bfmail-tool fetch over POP3
 # and IMAP4 (plain and TLS) beside mpop and fetchmail (POP3) and mbsync
 # (IMAP4), on the same real-looking messages in the same run.
-#   bench/fetch.sh [--count N] [--runs R]   (default 2000 messages, best of 3)
+#   bench/fetch.sh [--count N] [--runs R] [--only PROTOCOLS]
+#   (default 2000 messages, best of 3, all of POP3,POP3S,IMAP4,IMAPS)
 # Every run starts from the same full mailbox; every peer keeps the messages
 # on the server, and so does ours (its checked-items rule keeps a copy), so
 # all do the same work. Ours lists every header first, as the dialog does.
@@ -12,10 +13,12 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BF_BUILD_DIR:-$top/build}
 count=2000
 runs=3
+only=POP3,POP3S,IMAP4,IMAPS
 while [ $# -gt 0 ]; do
   case "$1" in
     --count) count=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
+    --only) only=$2; shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -57,6 +60,7 @@ record() { # start-ns end-ns messages
 bench() { # protocol tool function args...
   local protocol=$1 name=$2
   shift 2
+  case ",$only," in *",$protocol,"*) ;; *) return 0 ;; esac
   best_ms=
   for ((r = 0; r < runs; r++)); do
     "$@"

@@ -23,15 +23,15 @@ QByteArray Pop3Client::readLine()
     }
 }
 
-Pop3Reply Pop3Client::command(const QByteArray &line)
-{
-    m_connection.writeLine(line);
-    return Pop3Reply::parse(readLine());
-}
-
 QByteArray Pop3Client::require(const QByteArray &line)
 {
-    const Pop3Reply reply = command(line);
+    m_connection.writeLine(line);
+    return readRequired();
+}
+
+QByteArray Pop3Client::readRequired()
+{
+    const Pop3Reply reply = Pop3Reply::parse(readLine());
     if (!reply.ok)
         throw Error(reply.errorText());
     return reply.text;
@@ -75,16 +75,50 @@ int Pop3Client::messageCount()
     return Pop3Reply::parseCount(require("STAT"));
 }
 
+QByteArray Pop3Client::commandLine(Command command, int n)
+{
+    const QByteArray number = QByteArray::number(n);
+    switch (command) {
+    case Command::Size:
+        return "LIST " + number; // RFC 1939 section 5: "+OK n size"
+    case Command::Header:
+        return "TOP " + number + " 0"; // section 7: the header, the empty line, no body
+    case Command::Retrieve:
+        return "RETR " + number; // section 5
+    case Command::Delete:
+        return "DELE " + number; // section 5
+    }
+    return {};
+}
+
+void Pop3Client::send(const QByteArrayList &lines)
+{
+    QByteArray bytes;
+    for (const QByteArray &line : lines)
+        bytes += line + "\r\n";
+    m_connection.write(bytes);
+}
+
 qint64 Pop3Client::messageSize(int n)
 {
-    // LIST msg, RFC 1939 section 5: "+OK n size".
-    return Pop3Reply::parseSize(require("LIST " + QByteArray::number(n)));
+    send({commandLine(Command::Size, n)});
+    return readSize();
+}
+
+qint64 Pop3Client::readSize()
+{
+    return Pop3Reply::parseSize(readRequired());
 }
 
 QByteArray Pop3Client::header(int n)
 {
-    // TOP msg 0, RFC 1939 section 7: the header, the empty line, no body.
-    require("TOP " + QByteArray::number(n) + " 0");
+    send({commandLine(Command::Header, n)});
+    return readHeader();
+}
+
+QByteArray Pop3Client::readHeader()
+{
+    readRequired();
     QByteArray header;
     while (const auto line = readDataLine()) {
         if (!line->isEmpty())
@@ -95,8 +129,13 @@ QByteArray Pop3Client::header(int n)
 
 std::optional<FetchedMessage> Pop3Client::retrieve(int n)
 {
-    // RETR msg, RFC 1939 section 5.
-    if (!command("RETR " + QByteArray::number(n)).ok)
+    send({commandLine(Command::Retrieve, n)});
+    return readRetrieved();
+}
+
+std::optional<FetchedMessage> Pop3Client::readRetrieved()
+{
+    if (!Pop3Reply::parse(readLine()).ok)
         return std::nullopt;
     FetchedMessage message;
     bool inHeader = true;
@@ -111,8 +150,13 @@ std::optional<FetchedMessage> Pop3Client::retrieve(int n)
 
 void Pop3Client::deleteMessage(int n)
 {
-    // DELE msg, RFC 1939 section 5.
-    require("DELE " + QByteArray::number(n));
+    send({commandLine(Command::Delete, n)});
+    readDeleted();
+}
+
+void Pop3Client::readDeleted()
+{
+    readRequired();
 }
 
 void Pop3Client::quit()

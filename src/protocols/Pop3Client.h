@@ -4,6 +4,7 @@
 #include "protocols/Pop3Reply.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 
 #include <functional>
@@ -19,9 +20,15 @@ class LineConnection;
 // failure throws bf::Error; after a connection failure (including a line
 // over 16384 characters) the connection is closed, so no later reply is ever
 // read out of step.
+//
+// Besides the one-command operations, LIST, TOP, RETR and DELE can be sent
+// ahead of reading the replies to the ones before (send(), then the matching
+// read...() for each command in the order sent), so that a caller can keep
+// the server busy while it works on a reply.
 class Pop3Client
 {
 public:
+    enum class Command { Size, Header, Retrieve, Delete };
     explicit Pop3Client(LineConnection &connection) : m_connection(connection) {}
 
     // Runs right after the network connection is made, before the greeting.
@@ -43,14 +50,26 @@ public:
     std::optional<FetchedMessage> retrieve(int n);
     // DELE n: marks message n for deletion at QUIT.
     void deleteMessage(int n);
+    // The command line of one of the commands above for message n.
+    static QByteArray commandLine(Command command, int n);
+    // Writes the command lines in one go, without reading any reply.
+    void send(const QByteArrayList &lines);
+    // The reply to a LIST n, TOP n 0, RETR n or DELE n sent before, as the
+    // one-command operations above answer it.
+    qint64 readSize();
+    QByteArray readHeader();
+    std::optional<FetchedMessage> readRetrieved();
+    void readDeleted();
+
     // QUIT: sent without reading the reply; the connection is closed right
     // after. Never throws.
     void quit();
 
 private:
-    Pop3Reply command(const QByteArray &line);
     // Sends the line and requires "+OK"; throws with the reply text otherwise.
     QByteArray require(const QByteArray &line);
+    // Reads a reply line and requires "+OK"; answers the reply text.
+    QByteArray readRequired();
     QByteArray readLine();
     // Multi-line data up to the line "." with dot-unstuffing.
     std::optional<QByteArray> readDataLine();

@@ -42,11 +42,16 @@ public:
     virtual void deleteMessage(int n) = 0;
     // IMAP4: one STORE ... +FLAGS.SILENT (\Deleted) for all the numbers.
     virtual void markDeleted(const QList<int> &numbers) = 0;
-    // Tells the source which headers, or which whole messages, will be asked
-    // for next, in that order, so that it may ask the server ahead (IMAP4
-    // pipelining). Asking for others is still allowed. By default nothing.
+    // Tells the source which headers (with their sizes), or which whole
+    // messages, will be asked for next, in that order, so that it may ask the
+    // server ahead (pipelining). With the messages come the ones that will be
+    // deleted once stored (POP3), in ascending order as well: a message is
+    // retrieved before it is deleted. Asking for others, or leaving some out,
+    // is still allowed. By default nothing.
     virtual void expectHeaders(const QList<int> &) {}
-    virtual void expectMessages(const QList<int> &) {}
+    virtual void expectMessages(const QList<int> & /*retrieved*/, const QList<int> & /*deleted*/)
+    {
+    }
 
     // POP3: QUIT. IMAP4: LOGOUT. Closes the connection in any case.
     virtual void disconnect() = 0;

@@ -138,13 +138,18 @@ RetrievalRun::Outcome RetrievalRun::download()
 
     // The rules as they stand now tell which messages will be fetched; a rule
     // changed while the run goes on still applies to the rows after it.
-    QList<int> expected;
+    QList<int> retrieved;
+    QList<int> deleted;
     const TransferRule checked = TransferRule::checkedItems(m_settings);
     const TransferRule unchecked = TransferRule::uncheckedItems(m_settings);
-    for (const HeaderRow &row : std::as_const(m_rows))
-        if ((row.ticked ? checked : unchecked).transfer)
-            expected.append(row.number);
-    m_source.expectMessages(expected);
+    for (const HeaderRow &row : std::as_const(m_rows)) {
+        const TransferRule &rule = row.ticked ? checked : unchecked;
+        if (rule.transfer)
+            retrieved.append(row.number);
+        if (rule.deleteFromServer)
+            deleted.append(row.number);
+    }
+    m_source.expectMessages(retrieved, deleted);
 
     QList<int> toMark;
     for (const HeaderRow &row : std::as_const(m_rows)) {

@@ -13,20 +13,167 @@ Pop3Source::Pop3Source(LineConnection &connection, IncomingServer server)
 
 void Pop3Source::connectAndLogin()
 {
+    m_plan.clear();
     m_client.connectAndLogin(m_server.host, m_server.port, m_server.tls, m_server.user,
                              m_server.password);
 }
 
+int Pop3Source::messageCount()
+{
+    drain();
+    return m_client.messageCount();
+}
+
+void Pop3Source::expectHeaders(const QList<int> &numbers)
+{
+    drain();
+    for (int n : numbers) {
+        m_plan.append({Command::Header, n});
+        m_plan.append({Command::Size, n});
+    }
+}
+
+void Pop3Source::expectMessages(const QList<int> &retrieved, const QList<int> &deleted)
+{
+    drain();
+    // Both lists ascend; per message RETR comes before DELE.
+    qsizetype r = 0;
+    qsizetype d = 0;
+    while (r < retrieved.size() || d < deleted.size()) {
+        if (d == deleted.size() || (r < retrieved.size() && retrieved[r] <= deleted[d]))
+            m_plan.append({Command::Retrieve, retrieved[r++]});
+        else
+            m_plan.append({Command::Delete, deleted[d++]});
+    }
+}
+
+void Pop3Source::sendAhead()
+{
+    QByteArrayList lines;
+    int waiting = 0;
+    for (qsizetype i = 0; i < m_plan.size() && waiting < Window; ++i, ++waiting) {
+        Step &step = m_plan[i];
+        if (step.sent)
+            continue;
+        // A deletion waits until it is asked for: its message must be stored
+        // first, and nothing planned after it may overtake it.
+        if (step.command == Command::Delete && i > 0)
+            break;
+        lines.append(Pop3Client::commandLine(step.command, step.n));
+        step.sent = true;
+    }
+    if (!lines.isEmpty())
+        m_client.send(lines);
+}
+
+void Pop3Source::discardReply(Command command)
+{
+    try {
+        switch (command) {
+        case Command::Size:
+            m_client.readSize();
+            break;
+        case Command::Header:
+            m_client.readHeader();
+            break;
+        case Command::Retrieve:
+            m_client.readRetrieved();
+            break;
+        case Command::Delete:
+            m_client.readDeleted();
+            break;
+        }
+    } catch (const Error &) {
+        // A refusal of a reply nobody waits for does not matter; a lost
+        // connection does.
+        if (!m_client.isConnected()) {
+            m_plan.clear();
+            throw;
+        }
+    }
+}
+
+bool Pop3Source::advanceTo(Command command, int n)
+{
+    while (!m_plan.isEmpty()) {
+        const Step step = m_plan.first();
+        if (step.command == command && step.n == n)
+            return true;
+        m_plan.removeFirst();
+        if (step.sent)
+            discardReply(step.command);
+    }
+    return false;
+}
+
+void Pop3Source::drain()
+{
+    while (!m_plan.isEmpty()) {
+        const Step step = m_plan.takeFirst();
+        if (step.sent)
+            discardReply(step.command);
+    }
+}
+
+template<typename Read>
+auto Pop3Source::exchange(Command command, int n, Read read) -> decltype(read())
+{
+    try {
+        if (advanceTo(command, n)) {
+            sendAhead();
+            m_plan.removeFirst();
+        } else {
+            m_client.send({Pop3Client::commandLine(command, n)});
+        }
+        return read();
+    } catch (const Error &) {
+        if (!m_client.isConnected())
+            m_plan.clear();
+        throw;
+    }
+}
+
+QByteArray Pop3Source::header(int n)
+{
+    return exchange(Command::Header, n, [this] { return m_client.readHeader(); });
+}
+
+qint64 Pop3Source::size(int n)
+{
+    return exchange(Command::Size, n, [this] { return m_client.readSize(); });
+}
+
 std::optional<QByteArray> Pop3Source::retrieve(int n)
 {
-    const std::optional<FetchedMessage> message = m_client.retrieve(n);
+    const std::optional<FetchedMessage> message =
+        exchange(Command::Retrieve, n, [this] { return m_client.readRetrieved(); });
     if (!message)
         return std::nullopt;
     return message->text();
 }
 
+void Pop3Source::deleteMessage(int n)
+{
+    exchange(Command::Delete, n, [this] { m_client.readDeleted(); });
+}
+
+void Pop3Source::disconnect()
+{
+    // The replies still on their way are read first: closing a socket with
+    // unread data resets the connection, and the server might then never
+    // see the QUIT that carries out the deletions.
+    try {
+        if (m_client.isConnected())
+            drain();
+    } catch (const Error &) {
+    }
+    m_plan.clear();
+    m_client.quit();
+}
+
 void Pop3Source::abandon()
 {
+    m_plan.clear();
     try {
         m_connection.close();
     } catch (...) {

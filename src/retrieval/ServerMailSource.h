@@ -12,28 +12,60 @@ namespace bf
 
 class LineConnection;
 
-// The mailbox of an account on its POP3 server, through Pop3Client.
+// The mailbox of an account on its POP3 server, through Pop3Client. The
+// commands of the headers, sizes and messages it expects are sent a number
+// ahead of the replies being read, so that the server's turn-around overlaps
+// with the work on the reply before; the commands on the wire are the same,
+// in the same order. A DELE is never sent ahead: it goes out only when asked
+// for, which is once its message is stored.
 class Pop3Source : public MailSource
 {
 public:
+    // How many commands may wait for their replies at once.
+    static constexpr int Window = 32;
+
     Pop3Source(LineConnection &connection, IncomingServer server);
 
     bool isPop() const override { return true; }
     void connectAndLogin() override;
     bool isConnected() const override { return m_client.isConnected(); }
-    int messageCount() override { return m_client.messageCount(); }
-    QByteArray header(int n) override { return m_client.header(n); }
-    qint64 size(int n) override { return m_client.messageSize(n); }
+    int messageCount() override;
+    QByteArray header(int n) override;
+    qint64 size(int n) override;
     std::optional<QByteArray> retrieve(int n) override;
-    void deleteMessage(int n) override { m_client.deleteMessage(n); }
+    void deleteMessage(int n) override;
     void markDeleted(const QList<int> &) override {}
-    void disconnect() override { m_client.quit(); }
+    void expectHeaders(const QList<int> &numbers) override;
+    void expectMessages(const QList<int> &retrieved, const QList<int> &deleted) override;
+    void disconnect() override;
     void abandon() override;
 
 private:
+    using Command = Pop3Client::Command;
+    struct Step {
+        Command command;
+        int n;
+        bool sent = false;
+    };
+
+    // Sends the command for message n, the ones planned after it as far as
+    // the window goes, and reads its reply with read.
+    template<typename Read>
+    auto exchange(Command command, int n, Read read) -> decltype(read());
+    // Drops the planned steps before the one for (command, n), reading the
+    // replies of those sent; false when that step is not planned (nothing
+    // is then left planned).
+    bool advanceTo(Command command, int n);
+    void sendAhead();
+    // Reads and drops the replies still on their way, so that the next
+    // command's reply is read in step.
+    void drain();
+    void discardReply(Command command);
+
     LineConnection &m_connection;
     IncomingServer m_server;
     Pop3Client m_client;
+    QList<Step> m_plan; // in order; the first ones sent
 };
 
 // The inbox of an account on its IMAP4 server, through Imap4Client. The
@@ -59,7 +91,10 @@ public:
     void deleteMessage(int) override {}
     void markDeleted(const QList<int> &numbers) override;
     void expectHeaders(const QList<int> &numbers) override { expect(numbers, true); }
-    void expectMessages(const QList<int> &numbers) override { expect(numbers, false); }
+    void expectMessages(const QList<int> &numbers, const QList<int> &) override
+    {
+        expect(numbers, false);
+    }
     void disconnect() override;
     void abandon() override;
 

@@ -13,7 +13,7 @@ class FakeMailSource : public bf::MailSource
 {
 public:
     explicit FakeMailSource(bool pop, QList<QByteArray> messages = {})
-        : m_pop(pop), messages(std::move(messages))
+        : messages(std::move(messages)), m_pop(pop)
     {
     }
 

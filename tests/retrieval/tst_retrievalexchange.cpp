@@ -13,6 +13,27 @@
 
 using namespace bf;
 
+// Keeps every write apart, with the number of stored messages at the time.
+class WriteLog : public FakeConnection
+{
+public:
+    WriteLog(const QByteArray &server, std::function<int()> stored)
+        : FakeConnection(server), m_stored(std::move(stored))
+    {
+    }
+    QByteArrayList writes;
+    QList<int> storedAtWrite;
+    void write(const QByteArray &bytes) override
+    {
+        writes.append(bytes);
+        storedAtWrite.append(m_stored());
+        FakeConnection::write(bytes);
+    }
+
+private:
+    std::function<int()> m_stored;
+};
+
 // A whole check-mail run through the real POP3 and IMAP4 clients, with the
 // server's side played from a script: the exact bytes the run sends.
 class TstRetrievalExchange : public QObject
@@ -177,13 +198,15 @@ private slots:
     }
 
     // A refused TOP leaves that message out; a refused RETR keeps it on the
-    // server; the numbers of the others stay their own.
+    // server; the numbers of the others stay their own. The LIST of the
+    // refused message was sent along before the refusal came back; its reply
+    // is read and dropped, so the replies after it are read in step.
     void pop3Refusals()
     {
         const QList<QByteArray> m = messages();
         QByteArray server = "+OK\r\n+OK\r\n+OK\r\n+OK 3 900\r\n";
         server += "+OK\r\n" + headerOf(m[0]) + ".\r\n+OK 1 100\r\n";
-        server += "-ERR no such message\r\n";
+        server += "-ERR no such message\r\n-ERR no such message\r\n"; // TOP 2 0, LIST 2
         server += "+OK\r\n" + headerOf(m[2]) + ".\r\n+OK 3 300\r\n";
         server += "-ERR busy\r\n";                   // RETR 1
         server += "+OK\r\n" + m[2] + ".\r\n+OK\r\n"; // RETR 3, DELE 3
@@ -198,8 +221,112 @@ private slots:
         run.getAndDelete();
         QCOMPARE(connection.written(),
                  QByteArray("USER u\r\nPASS p\r\nSTAT\r\nTOP 1 0\r\nLIST 1\r\nTOP 2 0\r\n"
-                            "TOP 3 0\r\nLIST 3\r\nRETR 1\r\nRETR 3\r\nDELE 3\r\nQUIT\r\n"));
+                            "LIST 2\r\nTOP 3 0\r\nLIST 3\r\nRETR 1\r\nRETR 3\r\nDELE 3\r\n"
+                            "QUIT\r\n"));
         QCOMPARE(stored(f), 1);
+        QCOMPARE(run.rows()[1].size, 300);
+    }
+
+    // The commands go out ahead of the replies, in the order they would go
+    // one by one: the listing in one write, the messages to keep in one
+    // write, while a DELE waits until its message is stored and only then
+    // goes out, with the RETRs that follow it.
+    void pop3Pipelining_data()
+    {
+        QTest::addColumn<bool>("deleting");
+        QTest::addColumn<QByteArrayList>("writes");
+        QTest::addColumn<QList<int>>("storedAtWrite");
+        const QByteArray login[] = {"USER u\r\n", "PASS p\r\n", "STAT\r\n",
+                                    "TOP 1 0\r\nLIST 1\r\nTOP 2 0\r\nLIST 2\r\nTOP 3 0\r\nLIST 3\r\n"};
+        QByteArrayList start(std::begin(login), std::end(login));
+        QTest::newRow("deleting")
+            << true
+            << start + QByteArrayList{"RETR 1\r\n", "DELE 1\r\nRETR 2\r\n", "DELE 2\r\nRETR 3\r\n",
+                                      "DELE 3\r\n", "QUIT\r\n"}
+            << QList<int>{0, 0, 0, 0, 0, 1, 2, 3, 3};
+        QTest::newRow("keeping") << false
+                                 << start + QByteArrayList{"RETR 1\r\nRETR 2\r\nRETR 3\r\n", "QUIT\r\n"}
+                                 << QList<int>{0, 0, 0, 0, 0, 3};
+    }
+    void pop3Pipelining()
+    {
+        QFETCH(bool, deleting);
+        QFETCH(QByteArrayList, writes);
+        QFETCH(QList<int>, storedAtWrite);
+        const QList<QByteArray> m = messages();
+        QByteArray server = "+OK\r\n+OK\r\n+OK\r\n+OK 3 900\r\n";
+        for (int i = 0; i < 3; ++i)
+            server += "+OK\r\n" + headerOf(m[i]) + ".\r\n+OK " + QByteArray::number(i + 1) + " 100\r\n";
+        for (int i = 0; i < 3; ++i)
+            server += "+OK\r\n" + m[i] + ".\r\n" + (deleting ? "+OK\r\n" : "");
+        Fixture f;
+        f.settings.writeBool(QStringLiteral("CITransferToMailBox"),
+                             QStringLiteral("DeleteFromServer"), deleting);
+        WriteLog connection(server, [&] { return stored(f); });
+        Pop3Source source(connection, {true, QStringLiteral("h"), 110, false, QStringLiteral("u"),
+                                       QStringLiteral("p")});
+        RetrievalRun run(source, f.data, f.settings, f.dialogs, {});
+        QCOMPARE(run.listHeaders(), RetrievalRun::Listing::Listed);
+        QCOMPARE(run.rows()[2].size, 100);
+        f.dialogs.expectInformation(QStringLiteral("Operation complete"));
+        run.getAndDelete();
+        QCOMPARE(connection.writes, writes);
+        QCOMPARE(connection.storedAtWrite, storedAtWrite);
+        QCOMPARE(stored(f), 3);
+        QVERIFY(connection.unread().isEmpty());
+    }
+
+    // More messages than the window: the replies still pair up.
+    void pop3LongPipeline()
+    {
+        const int count = 70;
+        QByteArray server = "+OK\r\n+OK\r\n+OK\r\n+OK " + QByteArray::number(count) + " 1\r\n";
+        QList<QByteArray> m;
+        for (int i = 1; i <= count; ++i)
+            m.append(TestMail::plain("message " + QByteArray::number(i)));
+        for (int i = 1; i <= count; ++i)
+            server += "+OK\r\n" + headerOf(m[i - 1]) + ".\r\n+OK " + QByteArray::number(i) + " " +
+                      QByteArray::number(i * 10) + "\r\n";
+        for (int i = 1; i <= count; ++i)
+            server += "+OK\r\n" + m[i - 1] + ".\r\n";
+        FakeConnection connection(server);
+        Pop3Source source(connection, {true, QStringLiteral("h"), 110, false, QStringLiteral("u"),
+                                       QStringLiteral("p")});
+        Fixture f;
+        f.settings.writeBool(QStringLiteral("CITransferToMailBox"),
+                             QStringLiteral("DeleteFromServer"), false);
+        RetrievalRun run(source, f.data, f.settings, f.dialogs, {});
+        QCOMPARE(run.listHeaders(), RetrievalRun::Listing::Listed);
+        QCOMPARE(run.rows().size(), count);
+        for (int i = 0; i < count; ++i) {
+            QCOMPARE(run.rows()[i].subject, QStringLiteral("message %1").arg(i + 1));
+            QCOMPARE(run.rows()[i].size, (i + 1) * 10);
+        }
+        f.dialogs.expectInformation(QStringLiteral("Operation complete"));
+        run.getAndDelete();
+        QCOMPARE(stored(f), count);
+        QVERIFY(connection.unread().isEmpty());
+        QVERIFY(connection.written().endsWith("RETR 70\r\nQUIT\r\n"));
+    }
+
+    // Replies still on their way are read before QUIT: closing a socket with
+    // unread data resets it, and the server might never carry out the QUIT.
+    void pop3QuitReadsPendingReplies()
+    {
+        const QList<QByteArray> m = messages();
+        QByteArray server = "+OK\r\n+OK\r\n+OK\r\n";
+        for (int i = 0; i < 3; ++i)
+            server += "+OK\r\n" + m[i] + ".\r\n";
+        FakeConnection connection(server);
+        Pop3Source source(connection, {true, QStringLiteral("h"), 110, false, QStringLiteral("u"),
+                                       QStringLiteral("p")});
+        source.connectAndLogin();
+        source.expectMessages({1, 2, 3}, {});
+        QVERIFY(source.retrieve(1));
+        source.disconnect();
+        QCOMPARE(connection.written(),
+                 QByteArray("USER u\r\nPASS p\r\nRETR 1\r\nRETR 2\r\nRETR 3\r\nQUIT\r\n"));
+        QVERIFY(connection.unread().isEmpty());
     }
 
     // The server goes away in the middle of a message: the message before it
