@@ -118,7 +118,17 @@ QByteArray Pop3Client::header(int n)
 
 QByteArray Pop3Client::readHeader()
 {
+    readHeaderStatus();
+    return readHeaderLines();
+}
+
+void Pop3Client::readHeaderStatus()
+{
     readRequired();
+}
+
+QByteArray Pop3Client::readHeaderLines()
+{
     QByteArray header;
     while (const auto line = readDataLine()) {
         if (!line->isEmpty())

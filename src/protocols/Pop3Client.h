@@ -58,6 +58,10 @@ public:
     // one-command operations above answer it.
     qint64 readSize();
     QByteArray readHeader();
+    // readHeader() in two halves: the status line (throws on "-ERR"), then
+    // the header lines up to ".".
+    void readHeaderStatus();
+    QByteArray readHeaderLines();
     std::optional<FetchedMessage> readRetrieved();
     void readDeleted();
 

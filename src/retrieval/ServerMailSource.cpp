@@ -27,23 +27,32 @@ int Pop3Source::messageCount()
 void Pop3Source::expectHeaders(const QList<int> &numbers)
 {
     drain();
+    // LIST n is asked only of a header the server gave: it waits for the
+    // reply to TOP n 0, and the next TOP goes along with it.
     for (int n : numbers) {
         m_plan.append({Command::Header, n});
-        m_plan.append({Command::Size, n});
+        m_plan.append({Command::Size, n, false, true});
     }
 }
 
 void Pop3Source::expectMessages(const QList<int> &retrieved, const QList<int> &deleted)
 {
     drain();
-    // Both lists ascend; per message RETR comes before DELE.
+    // Both lists ascend; per message RETR comes before DELE. A RETR goes
+    // out whatever the RETR before it was answered, so a run of them is sent
+    // ahead. A DELE waits for its message to be stored, and the command
+    // after a DELE for its reply (a refused DELE ends the run).
     qsizetype r = 0;
     qsizetype d = 0;
+    bool afterDelete = false;
     while (r < retrieved.size() || d < deleted.size()) {
-        if (d == deleted.size() || (r < retrieved.size() && retrieved[r] <= deleted[d]))
-            m_plan.append({Command::Retrieve, retrieved[r++]});
-        else
-            m_plan.append({Command::Delete, deleted[d++]});
+        if (d == deleted.size() || (r < retrieved.size() && retrieved[r] <= deleted[d])) {
+            m_plan.append({Command::Retrieve, retrieved[r++], false, afterDelete});
+            afterDelete = false;
+        } else {
+            m_plan.append({Command::Delete, deleted[d++], false, true});
+            afterDelete = true;
+        }
     }
 }
 
@@ -55,9 +64,8 @@ void Pop3Source::sendAhead()
         Step &step = m_plan[i];
         if (step.sent)
             continue;
-        // A deletion waits until it is asked for: its message must be stored
-        // first, and nothing planned after it may overtake it.
-        if (step.command == Command::Delete && i > 0)
+        // Nothing planned after a held step may overtake it.
+        if (step.held)
             break;
         lines.append(Pop3Client::commandLine(step.command, step.n));
         step.sent = true;
@@ -120,6 +128,7 @@ auto Pop3Source::exchange(Command command, int n, Read read) -> decltype(read())
 {
     try {
         if (advanceTo(command, n)) {
+            m_plan.first().held = false; // asked for now
             sendAhead();
             m_plan.removeFirst();
         } else {
@@ -135,7 +144,17 @@ auto Pop3Source::exchange(Command command, int n, Read read) -> decltype(read())
 
 QByteArray Pop3Source::header(int n)
 {
-    return exchange(Command::Header, n, [this] { return m_client.readHeader(); });
+    return exchange(Command::Header, n, [this, n] {
+        m_client.readHeaderStatus();
+        // The header is there: its size may be asked, and the next header
+        // with it, while this one's lines are still being read.
+        if (!m_plan.isEmpty() && m_plan.first().command == Command::Size &&
+            m_plan.first().n == n) {
+            m_plan.first().held = false;
+            sendAhead();
+        }
+        return m_client.readHeaderLines();
+    });
 }
 
 qint64 Pop3Source::size(int n)

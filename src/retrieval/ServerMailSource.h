@@ -13,11 +13,15 @@ namespace bf
 class LineConnection;
 
 // The mailbox of an account on its POP3 server, through Pop3Client. The
-// commands of the headers, sizes and messages it expects are sent a number
-// ahead of the replies being read, so that the server's turn-around overlaps
-// with the work on the reply before; the commands on the wire are the same,
-// in the same order. A DELE is never sent ahead: it goes out only when asked
-// for, which is once its message is stored.
+// commands of the headers, sizes and messages it expects are sent ahead of
+// the replies being read, so that the server's turn-around overlaps with the
+// work on the reply before; the commands on the wire are the same, in the
+// same order, as when each waited for the reply before. A command that
+// depends on an earlier reply waits for it: LIST n goes out once TOP n 0 was
+// answered "+OK" (a refused header has no size asked), DELE n only when
+// asked for, which is once message n is stored, and the command after a
+// DELE once the DELE was answered. The one exception: the next TOP goes out
+// with a LIST, before a refusal of that LIST could end the listing.
 class Pop3Source : public MailSource
 {
 public:
@@ -46,6 +50,7 @@ private:
         Command command;
         int n;
         bool sent = false;
+        bool held = false; // waits for an earlier reply or for being asked for
     };
 
     // Sends the command for message n, the ones planned after it as far as

@@ -198,15 +198,14 @@ private slots:
     }
 
     // A refused TOP leaves that message out; a refused RETR keeps it on the
-    // server; the numbers of the others stay their own. The LIST of the
-    // refused message was sent along before the refusal came back; its reply
-    // is read and dropped, so the replies after it are read in step.
+    // server; the numbers of the others stay their own. No size is asked of
+    // the refused header, although the commands are pipelined.
     void pop3Refusals()
     {
         const QList<QByteArray> m = messages();
         QByteArray server = "+OK\r\n+OK\r\n+OK\r\n+OK 3 900\r\n";
         server += "+OK\r\n" + headerOf(m[0]) + ".\r\n+OK 1 100\r\n";
-        server += "-ERR no such message\r\n-ERR no such message\r\n"; // TOP 2 0, LIST 2
+        server += "-ERR no such message\r\n";
         server += "+OK\r\n" + headerOf(m[2]) + ".\r\n+OK 3 300\r\n";
         server += "-ERR busy\r\n";                   // RETR 1
         server += "+OK\r\n" + m[2] + ".\r\n+OK\r\n"; // RETR 3, DELE 3
@@ -221,32 +220,33 @@ private slots:
         run.getAndDelete();
         QCOMPARE(connection.written(),
                  QByteArray("USER u\r\nPASS p\r\nSTAT\r\nTOP 1 0\r\nLIST 1\r\nTOP 2 0\r\n"
-                            "LIST 2\r\nTOP 3 0\r\nLIST 3\r\nRETR 1\r\nRETR 3\r\nDELE 3\r\n"
-                            "QUIT\r\n"));
+                            "TOP 3 0\r\nLIST 3\r\nRETR 1\r\nRETR 3\r\nDELE 3\r\nQUIT\r\n"));
         QCOMPARE(stored(f), 1);
         QCOMPARE(run.rows()[1].size, 300);
     }
 
     // The commands go out ahead of the replies, in the order they would go
-    // one by one: the listing in one write, the messages to keep in one
-    // write, while a DELE waits until its message is stored and only then
-    // goes out, with the RETRs that follow it.
+    // one by one: a LIST with the next TOP once the header was answered, the
+    // messages to keep in one write, while a DELE waits until its message is
+    // stored, and the RETR after it for its reply.
     void pop3Pipelining_data()
     {
         QTest::addColumn<bool>("deleting");
         QTest::addColumn<QByteArrayList>("writes");
         QTest::addColumn<QList<int>>("storedAtWrite");
-        const QByteArray login[] = {"USER u\r\n", "PASS p\r\n", "STAT\r\n",
-                                    "TOP 1 0\r\nLIST 1\r\nTOP 2 0\r\nLIST 2\r\nTOP 3 0\r\nLIST 3\r\n"};
+        const QByteArray login[] = {"USER u\r\n",         "PASS p\r\n",
+                                    "STAT\r\n",           "TOP 1 0\r\n",
+                                    "LIST 1\r\nTOP 2 0\r\n", "LIST 2\r\nTOP 3 0\r\n",
+                                    "LIST 3\r\n"};
         QByteArrayList start(std::begin(login), std::end(login));
         QTest::newRow("deleting")
             << true
-            << start + QByteArrayList{"RETR 1\r\n", "DELE 1\r\nRETR 2\r\n", "DELE 2\r\nRETR 3\r\n",
-                                      "DELE 3\r\n", "QUIT\r\n"}
-            << QList<int>{0, 0, 0, 0, 0, 1, 2, 3, 3};
+            << start + QByteArrayList{"RETR 1\r\n", "DELE 1\r\n", "RETR 2\r\n", "DELE 2\r\n",
+                                      "RETR 3\r\n", "DELE 3\r\n", "QUIT\r\n"}
+            << QList<int>{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 2, 2, 3, 3};
         QTest::newRow("keeping") << false
                                  << start + QByteArrayList{"RETR 1\r\nRETR 2\r\nRETR 3\r\n", "QUIT\r\n"}
-                                 << QList<int>{0, 0, 0, 0, 0, 3};
+                                 << QList<int>{0, 0, 0, 0, 0, 0, 0, 0, 3};
     }
     void pop3Pipelining()
     {
@@ -307,6 +307,33 @@ private slots:
         QCOMPARE(stored(f), count);
         QVERIFY(connection.unread().isEmpty());
         QVERIFY(connection.written().endsWith("RETR 70\r\nQUIT\r\n"));
+    }
+
+    // A refused DELE ends the run: nothing after it was sent ahead, and the
+    // message stays stored.
+    void pop3RefusedDelete()
+    {
+        const QList<QByteArray> m = messages();
+        QByteArray server = "+OK\r\n+OK\r\n+OK\r\n+OK 2 900\r\n";
+        for (int i = 0; i < 2; ++i)
+            server += "+OK\r\n" + headerOf(m[i]) + ".\r\n+OK " + QByteArray::number(i + 1) + " 100\r\n";
+        server += "+OK\r\n" + m[0] + ".\r\n-ERR mailbox locked\r\n";
+        FakeConnection connection(server);
+        Pop3Source source(connection, {true, QStringLiteral("h"), 110, false, QStringLiteral("u"),
+                                       QStringLiteral("p")});
+        Fixture f;
+        RetrievalRun run(source, f.data, f.settings, f.dialogs, {});
+        QCOMPARE(run.listHeaders(), RetrievalRun::Listing::Listed);
+        QString error;
+        try {
+            run.download();
+        } catch (const Error &e) {
+            error = e.message();
+        }
+        QCOMPARE(error, QStringLiteral("mailbox locked"));
+        QVERIFY(connection.written().endsWith("LIST 2\r\nRETR 1\r\nDELE 1\r\n"));
+        QCOMPARE(stored(f), 1);
+        QVERIFY(connection.unread().isEmpty());
     }
 
     // Replies still on their way are read before QUIT: closing a socket with
