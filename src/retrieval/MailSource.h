@@ -49,9 +49,7 @@ public:
     // retrieved before it is deleted. Asking for others, or leaving some out,
     // is still allowed. By default nothing.
     virtual void expectHeaders(const QList<int> &) {}
-    virtual void expectMessages(const QList<int> & /*retrieved*/, const QList<int> & /*deleted*/)
-    {
-    }
+    virtual void expectMessages(const QList<int> & /*retrieved*/, const QList<int> & /*deleted*/) {}
 
     // POP3: QUIT. IMAP4: LOGOUT. Closes the connection in any case.
     virtual void disconnect() = 0;

@@ -123,7 +123,7 @@ void Pop3Source::drain()
     }
 }
 
-template<typename Read>
+template <typename Read>
 auto Pop3Source::exchange(Command command, int n, Read read) -> decltype(read())
 {
     try {
@@ -148,8 +148,7 @@ QByteArray Pop3Source::header(int n)
         m_client.readHeaderStatus();
         // The header is there: its size may be asked, and the next header
         // with it, while this one's lines are still being read.
-        if (!m_plan.isEmpty() && m_plan.first().command == Command::Size &&
-            m_plan.first().n == n) {
+        if (!m_plan.isEmpty() && m_plan.first().command == Command::Size && m_plan.first().n == n) {
             m_plan.first().held = false;
             sendAhead();
         }

@@ -55,8 +55,7 @@ private:
 
     // Sends the command for message n, the ones planned after it as far as
     // the window goes, and reads its reply with read.
-    template<typename Read>
-    auto exchange(Command command, int n, Read read) -> decltype(read());
+    template <typename Read> auto exchange(Command command, int n, Read read) -> decltype(read());
     // Drops the planned steps before the one for (command, n), reading the
     // replies of those sent; false when that step is not planned (nothing
     // is then left planned).

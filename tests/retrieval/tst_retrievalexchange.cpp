@@ -53,6 +53,21 @@ class TstRetrievalExchange : public QObject
         return "{" + QByteArray::number(data.size()) + "}\r\n" + data;
     }
 
+    static IncomingServer popAccount()
+    {
+        return {true, QStringLiteral("h"), 110, false, QStringLiteral("u"), QStringLiteral("p")};
+    }
+    // The server's side of USER, PASS, STAT and the listing of the messages,
+    // LIST n answering 100 n.
+    static QByteArray pop3Listed(const QList<QByteArray> &m)
+    {
+        QByteArray server = "+OK\r\n+OK\r\n+OK\r\n+OK " + QByteArray::number(m.size()) + " 900\r\n";
+        for (qsizetype i = 0; i < m.size(); ++i)
+            server += "+OK\r\n" + headerOf(m[i]) + ".\r\n+OK " + QByteArray::number(i + 1) + " " +
+                      QByteArray::number(100 * (i + 1)) + "\r\n";
+        return server;
+    }
+
     struct Fixture {
         QTemporaryDir dir;
         TDataForm data{dir.path()};
@@ -80,8 +95,7 @@ private slots:
         server += "+OK\r\n";                         // DELE 2
         server += "+OK\r\n" + m[2] + ".\r\n+OK\r\n"; // RETR 3, DELE 3
         FakeConnection connection(server);
-        Pop3Source source(connection, {true, QStringLiteral("h"), 110, false, QStringLiteral("u"),
-                                       QStringLiteral("p")});
+        Pop3Source source(connection, popAccount());
         Fixture f;
         RetrievalRun run(source, f.data, f.settings, f.dialogs, {});
         QCOMPARE(run.listHeaders(), RetrievalRun::Listing::Listed);
@@ -210,8 +224,7 @@ private slots:
         server += "-ERR busy\r\n";                   // RETR 1
         server += "+OK\r\n" + m[2] + ".\r\n+OK\r\n"; // RETR 3, DELE 3
         FakeConnection connection(server);
-        Pop3Source source(connection, {true, QStringLiteral("h"), 110, false, QStringLiteral("u"),
-                                       QStringLiteral("p")});
+        Pop3Source source(connection, popAccount());
         Fixture f;
         RetrievalRun run(source, f.data, f.settings, f.dialogs, {});
         QCOMPARE(run.listHeaders(), RetrievalRun::Listing::Listed);
@@ -234,18 +247,22 @@ private slots:
         QTest::addColumn<bool>("deleting");
         QTest::addColumn<QByteArrayList>("writes");
         QTest::addColumn<QList<int>>("storedAtWrite");
-        const QByteArray login[] = {"USER u\r\n",         "PASS p\r\n",
-                                    "STAT\r\n",           "TOP 1 0\r\n",
-                                    "LIST 1\r\nTOP 2 0\r\n", "LIST 2\r\nTOP 3 0\r\n",
+        const QByteArray login[] = {"USER u\r\n",
+                                    "PASS p\r\n",
+                                    "STAT\r\n",
+                                    "TOP 1 0\r\n",
+                                    "LIST 1\r\nTOP 2 0\r\n",
+                                    "LIST 2\r\nTOP 3 0\r\n",
                                     "LIST 3\r\n"};
         QByteArrayList start(std::begin(login), std::end(login));
-        QTest::newRow("deleting")
-            << true
-            << start + QByteArrayList{"RETR 1\r\n", "DELE 1\r\n", "RETR 2\r\n", "DELE 2\r\n",
-                                      "RETR 3\r\n", "DELE 3\r\n", "QUIT\r\n"}
-            << QList<int>{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 2, 2, 3, 3};
+        QTest::newRow("deleting") << true << start + QByteArrayList{"RETR 1\r\n", "DELE 1\r\n",
+                                                                    "RETR 2\r\n", "DELE 2\r\n",
+                                                                    "RETR 3\r\n", "DELE 3\r\n",
+                                                                    "QUIT\r\n"}
+                                  << QList<int>{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 2, 2, 3, 3};
         QTest::newRow("keeping") << false
-                                 << start + QByteArrayList{"RETR 1\r\nRETR 2\r\nRETR 3\r\n", "QUIT\r\n"}
+                                 << start +
+                                        QByteArrayList{"RETR 1\r\nRETR 2\r\nRETR 3\r\n", "QUIT\r\n"}
                                  << QList<int>{0, 0, 0, 0, 0, 0, 0, 0, 3};
     }
     void pop3Pipelining()
@@ -254,20 +271,17 @@ private slots:
         QFETCH(QByteArrayList, writes);
         QFETCH(QList<int>, storedAtWrite);
         const QList<QByteArray> m = messages();
-        QByteArray server = "+OK\r\n+OK\r\n+OK\r\n+OK 3 900\r\n";
-        for (int i = 0; i < 3; ++i)
-            server += "+OK\r\n" + headerOf(m[i]) + ".\r\n+OK " + QByteArray::number(i + 1) + " 100\r\n";
+        QByteArray server = pop3Listed(m);
         for (int i = 0; i < 3; ++i)
             server += "+OK\r\n" + m[i] + ".\r\n" + (deleting ? "+OK\r\n" : "");
         Fixture f;
         f.settings.writeBool(QStringLiteral("CITransferToMailBox"),
                              QStringLiteral("DeleteFromServer"), deleting);
         WriteLog connection(server, [&] { return stored(f); });
-        Pop3Source source(connection, {true, QStringLiteral("h"), 110, false, QStringLiteral("u"),
-                                       QStringLiteral("p")});
+        Pop3Source source(connection, popAccount());
         RetrievalRun run(source, f.data, f.settings, f.dialogs, {});
         QCOMPARE(run.listHeaders(), RetrievalRun::Listing::Listed);
-        QCOMPARE(run.rows()[2].size, 100);
+        QCOMPARE(run.rows()[2].size, 300);
         f.dialogs.expectInformation(QStringLiteral("Operation complete"));
         run.getAndDelete();
         QCOMPARE(connection.writes, writes);
@@ -280,18 +294,14 @@ private slots:
     void pop3LongPipeline()
     {
         const int count = 70;
-        QByteArray server = "+OK\r\n+OK\r\n+OK\r\n+OK " + QByteArray::number(count) + " 1\r\n";
         QList<QByteArray> m;
         for (int i = 1; i <= count; ++i)
             m.append(TestMail::plain("message " + QByteArray::number(i)));
-        for (int i = 1; i <= count; ++i)
-            server += "+OK\r\n" + headerOf(m[i - 1]) + ".\r\n+OK " + QByteArray::number(i) + " " +
-                      QByteArray::number(i * 10) + "\r\n";
+        QByteArray server = pop3Listed(m);
         for (int i = 1; i <= count; ++i)
             server += "+OK\r\n" + m[i - 1] + ".\r\n";
         FakeConnection connection(server);
-        Pop3Source source(connection, {true, QStringLiteral("h"), 110, false, QStringLiteral("u"),
-                                       QStringLiteral("p")});
+        Pop3Source source(connection, popAccount());
         Fixture f;
         f.settings.writeBool(QStringLiteral("CITransferToMailBox"),
                              QStringLiteral("DeleteFromServer"), false);
@@ -300,7 +310,7 @@ private slots:
         QCOMPARE(run.rows().size(), count);
         for (int i = 0; i < count; ++i) {
             QCOMPARE(run.rows()[i].subject, QStringLiteral("message %1").arg(i + 1));
-            QCOMPARE(run.rows()[i].size, (i + 1) * 10);
+            QCOMPARE(run.rows()[i].size, (i + 1) * 100);
         }
         f.dialogs.expectInformation(QStringLiteral("Operation complete"));
         run.getAndDelete();
@@ -314,13 +324,10 @@ private slots:
     void pop3RefusedDelete()
     {
         const QList<QByteArray> m = messages();
-        QByteArray server = "+OK\r\n+OK\r\n+OK\r\n+OK 2 900\r\n";
-        for (int i = 0; i < 2; ++i)
-            server += "+OK\r\n" + headerOf(m[i]) + ".\r\n+OK " + QByteArray::number(i + 1) + " 100\r\n";
+        QByteArray server = pop3Listed(m.mid(0, 2));
         server += "+OK\r\n" + m[0] + ".\r\n-ERR mailbox locked\r\n";
         FakeConnection connection(server);
-        Pop3Source source(connection, {true, QStringLiteral("h"), 110, false, QStringLiteral("u"),
-                                       QStringLiteral("p")});
+        Pop3Source source(connection, popAccount());
         Fixture f;
         RetrievalRun run(source, f.data, f.settings, f.dialogs, {});
         QCOMPARE(run.listHeaders(), RetrievalRun::Listing::Listed);
@@ -345,8 +352,7 @@ private slots:
         for (int i = 0; i < 3; ++i)
             server += "+OK\r\n" + m[i] + ".\r\n";
         FakeConnection connection(server);
-        Pop3Source source(connection, {true, QStringLiteral("h"), 110, false, QStringLiteral("u"),
-                                       QStringLiteral("p")});
+        Pop3Source source(connection, popAccount());
         source.connectAndLogin();
         source.expectMessages({1, 2, 3}, {});
         QVERIFY(source.retrieve(1));
@@ -362,15 +368,11 @@ private slots:
     void pop3ConnectionLost()
     {
         const QList<QByteArray> m = messages();
-        QByteArray server = "+OK\r\n+OK\r\n+OK\r\n+OK 2 900\r\n";
-        for (int i = 0; i < 2; ++i)
-            server +=
-                "+OK\r\n" + headerOf(m[i]) + ".\r\n+OK " + QByteArray::number(i + 1) + " 100\r\n";
+        QByteArray server = pop3Listed(m.mid(0, 2));
         server += "+OK\r\n" + m[0] + ".\r\n+OK\r\n";
         server += "+OK\r\n" + m[1].left(40); // cut off
         FakeConnection connection(server);
-        Pop3Source source(connection, {true, QStringLiteral("h"), 110, false, QStringLiteral("u"),
-                                       QStringLiteral("p")});
+        Pop3Source source(connection, popAccount());
         Fixture f;
         QStringList status;
         RetrievalRun run(source, f.data, f.settings, f.dialogs,
@@ -405,8 +407,7 @@ private slots:
     void pop3WrongPassword()
     {
         FakeConnection connection("+OK ready\r\n+OK\r\n-ERR [AUTH] Authentication failed.\r\n");
-        Pop3Source source(connection, {true, QStringLiteral("h"), 110, false, QStringLiteral("u"),
-                                       QStringLiteral("p")});
+        Pop3Source source(connection, popAccount());
         Fixture f;
         RetrievalRun run(source, f.data, f.settings, f.dialogs, {});
         f.dialogs.expectInformation(
