@@ -208,6 +208,13 @@ private slots:
         r.run->getAndDelete();
         QCOMPARE(r.subjects(),
                  QStringList({QStringLiteral("message 1"), QStringLiteral("message 3")}));
+        if (pop) {
+            // Commands sent ahead keep the order of one at a time, and no
+            // size is asked of the refused header.
+            QCOMPARE(r.connection.lines.mid(2),
+                     QByteArrayList({"STAT", "TOP 1 0", "LIST 1", "TOP 2 0", "TOP 3 0", "LIST 3",
+                                     "RETR 1", "DELE 1", "RETR 3", "DELE 3", "QUIT"}));
+        }
         if (pop)
             QTRY_COMPARE(onServer(user), qMakePair(1, 0));
         else
