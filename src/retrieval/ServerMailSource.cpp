@@ -101,26 +101,27 @@ void Pop3Source::discardReply(Command command)
     }
 }
 
+void Pop3Source::dropFirst()
+{
+    const Step step = m_plan.takeFirst();
+    if (step.sent)
+        discardReply(step.command);
+}
+
 bool Pop3Source::advanceTo(Command command, int n)
 {
     while (!m_plan.isEmpty()) {
-        const Step step = m_plan.first();
-        if (step.command == command && step.n == n)
+        if (m_plan.first().command == command && m_plan.first().n == n)
             return true;
-        m_plan.removeFirst();
-        if (step.sent)
-            discardReply(step.command);
+        dropFirst();
     }
     return false;
 }
 
 void Pop3Source::drain()
 {
-    while (!m_plan.isEmpty()) {
-        const Step step = m_plan.takeFirst();
-        if (step.sent)
-            discardReply(step.command);
-    }
+    while (!m_plan.isEmpty())
+        dropFirst();
 }
 
 template <typename Read>

@@ -65,6 +65,8 @@ private:
     // command's reply is read in step.
     void drain();
     void discardReply(Command command);
+    // Takes the first planned step off, reading its reply when it was sent.
+    void dropFirst();
 
     LineConnection &m_connection;
     IncomingServer m_server;
