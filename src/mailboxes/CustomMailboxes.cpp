@@ -38,8 +38,7 @@ public:
             return;
         try {
             if (m_nested)
-                m_db.execute(
-                    QStringLiteral("ROLLBACK TO custom_mailbox; RELEASE custom_mailbox"));
+                m_db.execute(QStringLiteral("ROLLBACK TO custom_mailbox; RELEASE custom_mailbox"));
             else
                 m_db.rollback();
         } catch (...) {
@@ -216,8 +215,7 @@ CustomMailboxes::Result CustomMailboxes::rename(const QString &oldName, const QS
         if (!names().contains(oldName))
             return refused(QStringLiteral("There is no custom mailbox named \"%1\".").arg(oldName));
         if (newName.isEmpty())
-            return refused(
-                QStringLiteral("Please enter the new name of the mailbox first!"));
+            return refused(QStringLiteral("Please enter the new name of the mailbox first!"));
         if (exists(newName))
             return refused(tableExistsMessage());
         if (const std::optional<QString> why = refusal(newName, oldName))
@@ -233,8 +231,9 @@ CustomMailboxes::Result CustomMailboxes::rename(const QString &oldName, const QS
         if (caseOnly) {
             const QString step = oldName + QStringLiteral("\x01renaming");
             if (!statements.renameMailboxTable(from, step))
-                throw Error(QStringLiteral("The mailbox \"%1\" could not be renamed (write failure).")
-                                .arg(oldName));
+                throw Error(
+                    QStringLiteral("The mailbox \"%1\" could not be renamed (write failure).")
+                        .arg(oldName));
             from = step;
         }
         if (!statements.renameMailboxTable(from, newName) || !db.tableExists(tableOf(newName)))
@@ -246,8 +245,8 @@ CustomMailboxes::Result CustomMailboxes::rename(const QString &oldName, const QS
         }
         Statement lists(db, QStringLiteral("UPDATE Attachm SET MbxID = ?1 WHERE MbxID = ?2"));
         lists.bind(1, newName).bind(2, oldName).exec();
-        Statement entry(db,
-                        QStringLiteral("UPDATE CustMailbox SET MailBoxName = ?1 WHERE MailBoxName = ?2"));
+        Statement entry(
+            db, QStringLiteral("UPDATE CustMailbox SET MailBoxName = ?1 WHERE MailBoxName = ?2"));
         entry.bind(1, newName).bind(2, oldName).exec();
         scope.commit();
     } catch (...) {

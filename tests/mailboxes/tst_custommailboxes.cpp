@@ -25,7 +25,10 @@ class TstCustomMailboxes : public QObject
     Settings &settings() { return m_store->settings(); }
     Database &db() { return data().database(); }
 
-    bool hasTable(const QString &mailbox) { return db().tableExists(mailbox + QStringLiteral("MBX")); }
+    bool hasTable(const QString &mailbox)
+    {
+        return db().tableExists(mailbox + QStringLiteral("MBX"));
+    }
     // Every table of the store, to tell that nothing at all changed.
     QStringList tables() { return db().tableNames(); }
     qint64 rows(const QString &mailbox)
@@ -36,7 +39,10 @@ class TstCustomMailboxes : public QObject
         return st.integer(0);
     }
     // The columns of a mailbox table as "name:pk" with pk 1 for the key.
-    QStringList columns(const QString &mailbox) { return tableColumns(mailbox + QStringLiteral("MBX")); }
+    QStringList columns(const QString &mailbox)
+    {
+        return tableColumns(mailbox + QStringLiteral("MBX"));
+    }
     QStringList tableColumns(const QString &table)
     {
         QStringList list;
@@ -48,8 +54,9 @@ class TstCustomMailboxes : public QObject
     }
     qint64 addMessage(const QString &mailbox, const QString &subject)
     {
-        return m_store->add(mailbox, QStringLiteral("From: a@x.org\r\nSubject: ") + subject +
-                                         QStringLiteral("\r\n"),
+        return m_store->add(mailbox,
+                            QStringLiteral("From: a@x.org\r\nSubject: ") + subject +
+                                QStringLiteral("\r\n"),
                             QStringLiteral("body\r\n"), 0, true);
     }
     void added(const QString &name)
@@ -134,8 +141,10 @@ private slots:
         QTest::newRow("blank") << QStringLiteral(" \t ") << CustomMailboxes::emptyNameMessage();
         QTest::newRow("In") << QStringLiteral("In") << standard.arg(QStringLiteral("In"));
         QTest::newRow("in") << QStringLiteral("in") << standard.arg(QStringLiteral("in"));
-        QTest::newRow("TRASH") << QStringLiteral(" TRASH ") << standard.arg(QStringLiteral("TRASH"));
-        QTest::newRow("queued") << QStringLiteral("queued") << standard.arg(QStringLiteral("queued"));
+        QTest::newRow("TRASH") << QStringLiteral(" TRASH ")
+                               << standard.arg(QStringLiteral("TRASH"));
+        QTest::newRow("queued") << QStringLiteral("queued")
+                                << standard.arg(QStringLiteral("queued"));
         QTest::newRow("Sent") << QStringLiteral("sEnT") << standard.arg(QStringLiteral("sEnT"));
         QTest::newRow("Draft") << QStringLiteral("DRAFT") << standard.arg(QStringLiteral("DRAFT"));
         QTest::newRow("dot") << QStringLiteral("Work.old") << dot;
@@ -185,7 +194,8 @@ private slots:
         m_store->addAttachmentList(b, QStringLiteral("In"), QStringLiteral("other.pdf\r\n"));
         const QStringList schema = columns(QStringLiteral("Work"));
 
-        const CustomMailboxes::Result r = m_boxes->rename(QStringLiteral("Work"), QStringLiteral(" Jobs "));
+        const CustomMailboxes::Result r =
+            m_boxes->rename(QStringLiteral("Work"), QStringLiteral(" Jobs "));
         QVERIFY2(r.done(), qPrintable(r.message));
         QCOMPARE(r.name, QStringLiteral("Jobs"));
         QCOMPARE(m_boxes->names(), QStringList{QStringLiteral("Jobs")});
@@ -203,10 +213,10 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
-        QTest::newRow("its own name") << QStringLiteral("Work")
-                                      << CustomMailboxes::tableExistsMessage();
-        QTest::newRow("its own name, blanks") << QStringLiteral(" Work ")
-                                              << CustomMailboxes::tableExistsMessage();
+        QTest::newRow("its own name")
+            << QStringLiteral("Work") << CustomMailboxes::tableExistsMessage();
+        QTest::newRow("its own name, blanks")
+            << QStringLiteral(" Work ") << CustomMailboxes::tableExistsMessage();
         QTest::newRow("another") << QStringLiteral("Home") << CustomMailboxes::tableExistsMessage();
         QTest::newRow("another, other case")
             << QStringLiteral("HOME")
@@ -245,7 +255,8 @@ private slots:
     {
         added(QStringLiteral("Work"));
         QVERIFY(data().generalADOCommand.createMailboxTable(QStringLiteral("Stray")));
-        const CustomMailboxes::Result r = m_boxes->rename(QStringLiteral("Work"), QStringLiteral("Stray"));
+        const CustomMailboxes::Result r =
+            m_boxes->rename(QStringLiteral("Work"), QStringLiteral("Stray"));
         QCOMPARE(r.outcome, Outcome::Refused);
         QCOMPARE(r.message, CustomMailboxes::tableExistsMessage());
         QVERIFY(hasTable(QStringLiteral("Work")));
@@ -256,7 +267,8 @@ private slots:
         added(QStringLiteral("Work"));
         set("ApplicationOpt", "StartIn", QStringLiteral("Work"));
         set("CITransferToMailBox", "MailBoxName", QStringLiteral("Work "));
-        settings().writeBool(QStringLiteral("CITransferToMailBox"), QStringLiteral("CITransToMbxChk"), false);
+        settings().writeBool(QStringLiteral("CITransferToMailBox"),
+                             QStringLiteral("CITransToMbxChk"), false);
         set("UCITransferToMailBox", "MailBoxName", QStringLiteral("Trash"));
         QVERIFY(m_boxes->rename(QStringLiteral("Work"), QStringLiteral("Jobs")).done());
         QCOMPARE(setting("ApplicationOpt", "StartIn"), QStringLiteral("Jobs"));
@@ -281,7 +293,8 @@ private slots:
         QCOMPARE(m_store->attachmentRows(),
                  QStringList{QString::number(id) + QStringLiteral("|Home|h.pdf\r\n")});
         // The files stay.
-        QVERIFY(QFile::exists(QDir(m_store->attachmentsFolder()).filePath(QStringLiteral("w.pdf"))));
+        QVERIFY(
+            QFile::exists(QDir(m_store->attachmentsFolder()).filePath(QStringLiteral("w.pdf"))));
         // The shared list has no filter left.
         QVERIFY(!data().CustMailListTbl.filtered());
         QCOMPARE(data().CustMailListTbl.recordCount(), 1);
@@ -306,15 +319,17 @@ private slots:
         const QString in = QStringLiteral("In");
         const QString t = QStringLiteral("Trash");
         QTest::newRow("start only") << w << false << t << false << t << true << in << t << t;
-        QTest::newRow("start with blanks") << QStringLiteral(" Work ") << false << t << false << t
-                                           << true << in << t << t;
-        QTest::newRow("start and both rules") << w << true << w << true << w << true << in << in << in;
+        QTest::newRow("start with blanks")
+            << QStringLiteral(" Work ") << false << t << false << t << true << in << t << t;
+        QTest::newRow("start and both rules")
+            << w << true << w << true << w << true << in << in << in;
         QTest::newRow("rules off are left") << QStringLiteral("Sent") << false << w << false << w
                                             << false << QStringLiteral("Sent") << w << w;
-        QTest::newRow("unchecked rule on") << in << false << w << true << w << true << in << w << in;
-        QTest::newRow("other capitals") << QStringLiteral("work") << true << QStringLiteral("WORK")
-                                        << false << t << false << QStringLiteral("work")
-                                        << QStringLiteral("WORK") << t;
+        QTest::newRow("unchecked rule on")
+            << in << false << w << true << w << true << in << w << in;
+        QTest::newRow("other capitals")
+            << QStringLiteral("work") << true << QStringLiteral("WORK") << false << t << false
+            << QStringLiteral("work") << QStringLiteral("WORK") << t;
     }
     void deleteFixesUpTheSettings()
     {
@@ -329,9 +344,11 @@ private slots:
         QFETCH(QString, ucAfter);
         added(QStringLiteral("Work"));
         set("ApplicationOpt", "StartIn", startIn);
-        settings().writeBool(QStringLiteral("CITransferToMailBox"), QStringLiteral("CITransToMbxChk"), ciOn);
+        settings().writeBool(QStringLiteral("CITransferToMailBox"),
+                             QStringLiteral("CITransToMbxChk"), ciOn);
         set("CITransferToMailBox", "MailBoxName", ciName);
-        settings().writeBool(QStringLiteral("UCITransferToMailBox"), QStringLiteral("UCTransToMbxChk"), ucOn);
+        settings().writeBool(QStringLiteral("UCITransferToMailBox"),
+                             QStringLiteral("UCTransToMbxChk"), ucOn);
         set("UCITransferToMailBox", "MailBoxName", ucName);
 
         const CustomMailboxes::Result r = m_boxes->remove(QStringLiteral("Work"));
@@ -340,8 +357,12 @@ private slots:
         QCOMPARE(setting("ApplicationOpt", "StartIn"), startAfter);
         QCOMPARE(setting("CITransferToMailBox", "MailBoxName"), ciAfter);
         QCOMPARE(setting("UCITransferToMailBox", "MailBoxName"), ucAfter);
-        QCOMPARE(settings().readBool(QStringLiteral("CITransferToMailBox"), QStringLiteral("CITransToMbxChk"), false), ciOn);
-        QCOMPARE(settings().readBool(QStringLiteral("UCITransferToMailBox"), QStringLiteral("UCTransToMbxChk"), false), ucOn);
+        QCOMPARE(settings().readBool(QStringLiteral("CITransferToMailBox"),
+                                     QStringLiteral("CITransToMbxChk"), false),
+                 ciOn);
+        QCOMPARE(settings().readBool(QStringLiteral("UCITransferToMailBox"),
+                                     QStringLiteral("UCTransToMbxChk"), false),
+                 ucOn);
     }
 
     void deleteOfAnUnknownNameIsRefused()
@@ -361,7 +382,8 @@ private slots:
         QTest::newRow("quote") << QStringLiteral("O'Brien") << QStringLiteral("O''Brien\"");
         QTest::newRow("brackets") << QStringLiteral("[old] (x)") << QStringLiteral("]new[");
         QTest::newRow("blanks") << QStringLiteral("Old   stuff") << QStringLiteral("New stuff");
-        QTest::newRow("non-ASCII") << QStringLiteral("Zürich Ærø 東京") << QStringLiteral("Ünïcode");
+        QTest::newRow("non-ASCII")
+            << QStringLiteral("Zürich Ærø 東京") << QStringLiteral("Ünïcode");
         QTest::newRow("statement") << QStringLiteral("x'); DROP TABLE InMBX; --")
                                    << QStringLiteral("\"; DELETE FROM Attachm; --");
         QTest::newRow("ampersand") << QStringLiteral("A & B") << QStringLiteral("&C");
@@ -394,7 +416,8 @@ private slots:
         const ShownMessage shown =
             viewer.show(renamed, QString::number(moved), 0, MessageViewer::StatusUpdate::Leave);
         QVERIFY(shown.found);
-        QCOMPARE(shown.attachments, QStringList({QStringLiteral("a.pdf"), QStringLiteral("b.txt")}));
+        QCOMPARE(shown.attachments,
+                 QStringList({QStringLiteral("a.pdf"), QStringLiteral("b.txt")}));
 
         QVERIFY(m_boxes->remove(renamed).done());
         QVERIFY(m_boxes->names().isEmpty());
@@ -412,7 +435,8 @@ private slots:
         set("ApplicationOpt", "StartIn", QStringLiteral("Work"));
         db().execute(QStringLiteral("CREATE TRIGGER failing BEFORE UPDATE ON CustMailbox BEGIN "
                                     "SELECT RAISE(ABORT, 'disk write failure'); END"));
-        QVERIFY_THROWS_EXCEPTION(Error, m_boxes->rename(QStringLiteral("Work"), QStringLiteral("Jobs")));
+        QVERIFY_THROWS_EXCEPTION(Error,
+                                 m_boxes->rename(QStringLiteral("Work"), QStringLiteral("Jobs")));
         QCOMPARE(m_boxes->names(), QStringList{QStringLiteral("Work")});
         QVERIFY(hasTable(QStringLiteral("Work")));
         QVERIFY(!hasTable(QStringLiteral("Jobs")));
@@ -447,7 +471,8 @@ private slots:
         addMessage(QStringLiteral("Home"), QStringLiteral("two"));
         set("ApplicationOpt", "StartIn", QStringLiteral("Work"));
         set("CITransferToMailBox", "MailBoxName", QStringLiteral("Home"));
-        settings().writeBool(QStringLiteral("CITransferToMailBox"), QStringLiteral("CITransToMbxChk"), true);
+        settings().writeBool(QStringLiteral("CITransferToMailBox"),
+                             QStringLiteral("CITransToMbxChk"), true);
         const QStringList before = tables();
         const QStringList lists = m_store->attachmentRows();
 
@@ -494,10 +519,13 @@ private slots:
         QCOMPARE(m_boxes->names(), QStringList({QStringLiteral("B"), QStringLiteral("A")}));
         QCOMPARE(setting("ApplicationOpt", "StartIn"), QStringLiteral("B"));
         QCOMPARE(setting("UCITransferToMailBox", "MailBoxName"), QStringLiteral("A"));
-        QVERIFY(m_boxes->follow(QStringLiteral("A")) == std::optional<QString>(QStringLiteral("B")));
-        QVERIFY(m_boxes->follow(QStringLiteral("B")) == std::optional<QString>(QStringLiteral("A")));
+        QVERIFY(m_boxes->follow(QStringLiteral("A")) ==
+                std::optional<QString>(QStringLiteral("B")));
+        QVERIFY(m_boxes->follow(QStringLiteral("B")) ==
+                std::optional<QString>(QStringLiteral("A")));
         QVERIFY(m_boxes->follow(QStringLiteral("C")) == std::nullopt);
-        QVERIFY(m_boxes->follow(QStringLiteral("In")) == std::optional<QString>(QStringLiteral("In")));
+        QVERIFY(m_boxes->follow(QStringLiteral("In")) ==
+                std::optional<QString>(QStringLiteral("In")));
         QVERIFY(!db().inTransaction());
     }
 

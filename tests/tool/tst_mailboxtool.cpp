@@ -60,8 +60,8 @@ private slots:
     void addRenameDeleteAndList()
     {
         QCOMPARE(list(), QString());
-        for (const QString &name : {QStringLiteral("Work"), QStringLiteral("O'Brien [x]"),
-                                    QStringLiteral(" Zürich ")}) {
+        for (const QString &name :
+             {QStringLiteral("Work"), QStringLiteral("O'Brien [x]"), QStringLiteral(" Zürich ")}) {
             const Run r = run({QStringLiteral("add"), name});
             QCOMPARE(r.err, QString());
             QCOMPARE(r.code, 0);
@@ -82,7 +82,8 @@ private slots:
         r = run({QStringLiteral("delete"), QStringLiteral("Jobs")});
         QCOMPARE(r.err, QString());
         QCOMPARE(r.code, 0);
-        QVERIFY(r.out.startsWith(QStringLiteral("The mailbox that you have now deleted, was refered to")));
+        QVERIFY(r.out.startsWith(
+            QStringLiteral("The mailbox that you have now deleted, was refered to")));
         QCOMPARE(settings().readString(QStringLiteral("ApplicationOpt"), QStringLiteral("StartIn"),
                                        QString()),
                  QStringLiteral("In"));

@@ -29,7 +29,8 @@ class TNewMailBoxFrm : public QDialog
 public:
     // Lists the custom mailboxes and begins the transaction; throws the
     // store's error when the store cannot be locked for writing.
-    TNewMailBoxFrm(TDataForm &data, Settings &settings, Dialogs &dialogs, QWidget *parent = nullptr);
+    TNewMailBoxFrm(TDataForm &data, Settings &settings, Dialogs &dialogs,
+                   QWidget *parent = nullptr);
     ~TNewMailBoxFrm() override;
 
     // How the rename dialog is shown (tests answer it without an event loop).

@@ -19,7 +19,8 @@ static int mailboxCommand(const QStringList &args)
 {
     QCommandLineParser parser;
     parser.addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("program folder"));
-    parser.addPositionalArgument(QStringLiteral("ACTION"), QStringLiteral("list, add, rename or delete"));
+    parser.addPositionalArgument(QStringLiteral("ACTION"),
+                                 QStringLiteral("list, add, rename or delete"));
     if (!parser.parse(QStringList{QStringLiteral("mailbox")} + args))
         return tool::usageError(QStringLiteral("mailbox"));
     const QStringList pos = parser.positionalArguments();

@@ -11,9 +11,13 @@
 #include "reading/ui/ProgramSession.h"
 #include "reading/ui/TInBoxFrm.h"
 #include "reading/ui/TMainForm.h"
+#include "settings/ui/OptionsApplicationPage.h"
+#include "settings/ui/SettingsCommands.h"
+#include "settings/ui/TOptionsFrm.h"
 #include "store/TDataForm.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -120,7 +124,8 @@ class TstCustomMailboxDialog : public QObject
     // The list and both menus show the standard mailboxes, then these.
     void verifyMainWindowShows(const QStringList &custom)
     {
-        const QStringList standard = QStringLiteral("In|Draft|Trash|Sent|Queued").split(QLatin1Char('|'));
+        const QStringList standard =
+            QStringLiteral("In|Draft|Trash|Sent|Queued").split(QLatin1Char('|'));
         QCOMPARE(mailboxEntries(), standard + custom + QStringList{QStringLiteral("Create new..")});
         QStringList menuCaptions;
         for (QString c : custom)
@@ -143,7 +148,8 @@ class TstCustomMailboxDialog : public QObject
     }
     qint64 add(const QString &mailbox, const QString &subject)
     {
-        return m_store->add(mailbox, QStringLiteral("From: a@x\r\nSubject: ") + subject, subject, 1);
+        return m_store->add(mailbox, QStringLiteral("From: a@x\r\nSubject: ") + subject, subject,
+                            1);
     }
 
 private slots:
@@ -192,7 +198,8 @@ private slots:
         m_script = [](TNewMailBoxFrm &d) { d.cancelButton()->click(); };
         QTreeWidget *list = main().mailboxList();
         QTreeWidgetItem *create = list->topLevelItem(list->topLevelItemCount() - 1);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(create).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(create).center());
         QCOMPARE(m_dialogsShown, 2);
     }
 
@@ -204,8 +211,9 @@ private slots:
         QStringList labels;
         for (const QLabel *l : d.findChildren<QLabel *>())
             labels << l->text();
-        QCOMPARE(labels, QStringList({QStringLiteral("<b>A & B</b>"), QStringLiteral("Old mailbox name:"),
-                                      QStringLiteral("New name for mailbox:")}));
+        QCOMPARE(labels,
+                 QStringList({QStringLiteral("<b>A & B</b>"), QStringLiteral("Old mailbox name:"),
+                              QStringLiteral("New name for mailbox:")}));
         QCOMPARE(d.oldNameLabel()->textFormat(), Qt::PlainText);
         QVERIFY(d.oldNameLabel()->font().bold());
         QStringList buttons;
@@ -253,9 +261,11 @@ private slots:
         addCustom(QStringLiteral("Work"));
         start();
         edit([this](TNewMailBoxFrm &d) {
-            m_dialogs->expectInformation(QStringLiteral("Please select the mailbox to edit first!"));
+            m_dialogs->expectInformation(
+                QStringLiteral("Please select the mailbox to edit first!"));
             d.renameButton()->click();
-            m_dialogs->expectInformation(QStringLiteral("Please select the mailbox to delete first!"));
+            m_dialogs->expectInformation(
+                QStringLiteral("Please select the mailbox to delete first!"));
             d.deleteButton()->click();
             d.cancelButton()->click();
         });
@@ -282,46 +292,62 @@ private slots:
             QCOMPARE(d.names(), QStringList({QStringLiteral("Work"), QStringLiteral("Home")}));
             // A blank new name.
             m_renames = {QStringLiteral(" ")};
-            m_dialogs->expectInformation(QStringLiteral("Please enter the new name of the mailbox first!"));
+            m_dialogs->expectInformation(
+                QStringLiteral("Please enter the new name of the mailbox first!"));
             d.renameButton()->click();
             // A good one, kept in its place in the list.
             m_renames = {QStringLiteral("Jobs & more")};
             d.renameButton()->click();
-            QCOMPARE(d.names(), QStringList({QStringLiteral("Jobs & more"), QStringLiteral("Home")}));
+            QCOMPARE(d.names(),
+                     QStringList({QStringLiteral("Jobs & more"), QStringLiteral("Home")}));
             d.okButton()->click();
         });
         QVERIFY(m_dialogs->allUsed());
         verifyMainWindowShows({QStringLiteral("Jobs & more"), QStringLiteral("Home")});
-        QCOMPARE(storedNames(), QStringList({QStringLiteral("Jobs & more"), QStringLiteral("Home")}));
+        QCOMPARE(storedNames(),
+                 QStringList({QStringLiteral("Jobs & more"), QStringLiteral("Home")}));
     }
 
     void deleteOfTheStartMailboxTellsOnce()
     {
         addCustom(QStringLiteral("Work"));
-        m_store->settings().writeString(QStringLiteral("ApplicationOpt"), QStringLiteral("StartIn"), QStringLiteral("Work"));
-        m_store->settings().writeBool(QStringLiteral("CITransferToMailBox"), QStringLiteral("CITransToMbxChk"), true);
-        m_store->settings().writeString(QStringLiteral("CITransferToMailBox"), QStringLiteral("MailBoxName"), QStringLiteral("Work"));
+        m_store->settings().writeString(QStringLiteral("ApplicationOpt"), QStringLiteral("StartIn"),
+                                        QStringLiteral("Work"));
+        m_store->settings().writeBool(QStringLiteral("CITransferToMailBox"),
+                                      QStringLiteral("CITransToMbxChk"), true);
+        m_store->settings().writeString(QStringLiteral("CITransferToMailBox"),
+                                        QStringLiteral("MailBoxName"), QStringLiteral("Work"));
         start();
         QCOMPARE(window()->currentMailbox(), QStringLiteral("Work"));
         edit([this](TNewMailBoxFrm &d) {
             select(d, QStringLiteral("Work"));
             // No: nothing happens.
-            m_dialogs->expectQuestion(QStringLiteral("Are you sure you want to delete this mailbox? This operation is not reversible!"), false);
+            m_dialogs->expectQuestion(QStringLiteral("Are you sure you want to delete this "
+                                                     "mailbox? This operation is not reversible!"),
+                                      false);
             d.deleteButton()->click();
             QCOMPARE(d.names(), QStringList{QStringLiteral("Work")});
-            m_dialogs->expectQuestion(QStringLiteral("Are you sure you want to delete this mailbox? This operation is not reversible!"), true);
+            m_dialogs->expectQuestion(QStringLiteral("Are you sure you want to delete this "
+                                                     "mailbox? This operation is not reversible!"),
+                                      true);
             m_dialogs->expectInformation(CustomMailboxes::settingsFixedMessage());
             d.deleteButton()->click();
             QVERIFY(d.names().isEmpty());
             d.okButton()->click();
         });
         QVERIFY(m_dialogs->allUsed());
-        QCOMPARE(m_store->settings().readString(QStringLiteral("ApplicationOpt"), QStringLiteral("StartIn"), QString()), In);
-        QCOMPARE(m_store->settings().readString(QStringLiteral("CITransferToMailBox"), QStringLiteral("MailBoxName"), QString()), In);
+        QCOMPARE(m_store->settings().readString(QStringLiteral("ApplicationOpt"),
+                                                QStringLiteral("StartIn"), QString()),
+                 In);
+        QCOMPARE(m_store->settings().readString(QStringLiteral("CITransferToMailBox"),
+                                                QStringLiteral("MailBoxName"), QString()),
+                 In);
         verifyMainWindowShows({});
-        // The window on the deleted mailbox is gone.
+        // The window on the deleted mailbox is gone; the others still open.
         QCOMPARE(main().childCount(), 0);
         QVERIFY(storedNames().isEmpty());
+        main().action(MainAction::ViewSent)->trigger();
+        QCOMPARE(window()->currentMailbox(), QStringLiteral("Sent"));
     }
 
     void cancelLeavesEverythingAsItWas()
@@ -329,7 +355,8 @@ private slots:
         addCustom(QStringLiteral("Work"));
         addCustom(QStringLiteral("Home"));
         add(QStringLiteral("Work"), QStringLiteral("w1"));
-        m_store->settings().writeString(QStringLiteral("ApplicationOpt"), QStringLiteral("StartIn"), QStringLiteral("Home"));
+        m_store->settings().writeString(QStringLiteral("ApplicationOpt"), QStringLiteral("StartIn"),
+                                        QStringLiteral("Home"));
         const QStringList tables = m_store->data().database().tableNames();
         start();
         edit([this](TNewMailBoxFrm &d) {
@@ -338,7 +365,9 @@ private slots:
             m_renames = {QStringLiteral("Jobs")};
             d.renameButton()->click();
             select(d, QStringLiteral("Home"));
-            m_dialogs->expectQuestion(QStringLiteral("Are you sure you want to delete this mailbox? This operation is not reversible!"), true);
+            m_dialogs->expectQuestion(QStringLiteral("Are you sure you want to delete this "
+                                                     "mailbox? This operation is not reversible!"),
+                                      true);
             m_dialogs->expectInformation(CustomMailboxes::settingsFixedMessage());
             d.deleteButton()->click();
             QCOMPARE(d.names(), QStringList({QStringLiteral("Jobs"), QStringLiteral("New")}));
@@ -350,7 +379,9 @@ private slots:
         QCOMPARE(m_store->data().database().tableNames(), tables);
         QCOMPARE(m_store->count(QStringLiteral("WorkMBX")), 1);
         // The settings change of the delete stays.
-        QCOMPARE(m_store->settings().readString(QStringLiteral("ApplicationOpt"), QStringLiteral("StartIn"), QString()), In);
+        QCOMPARE(m_store->settings().readString(QStringLiteral("ApplicationOpt"),
+                                                QStringLiteral("StartIn"), QString()),
+                 In);
         QCOMPARE(window()->currentMailbox(), QStringLiteral("Home"));
 
         // The store can be written again: the dialog's transaction is over.
@@ -366,7 +397,9 @@ private slots:
         start();
         edit([this](TNewMailBoxFrm &d) {
             select(d, QStringLiteral("B"));
-            m_dialogs->expectQuestion(QStringLiteral("Are you sure you want to delete this mailbox? This operation is not reversible!"), true);
+            m_dialogs->expectQuestion(QStringLiteral("Are you sure you want to delete this "
+                                                     "mailbox? This operation is not reversible!"),
+                                      true);
             d.deleteButton()->click();
             type(d, QStringLiteral("O'Brien [x]"));
             type(d, QStringLiteral("Zürich"));
@@ -376,8 +409,8 @@ private slots:
             d.okButton()->click();
         });
         QVERIFY(m_dialogs->allUsed());
-        const QStringList expected{QStringLiteral("Ä"), QStringLiteral("C"), QStringLiteral("O'Brien [x]"),
-                                   QStringLiteral("Zürich")};
+        const QStringList expected{QStringLiteral("Ä"), QStringLiteral("C"),
+                                   QStringLiteral("O'Brien [x]"), QStringLiteral("Zürich")};
         verifyMainWindowShows(expected);
         QCOMPARE(storedNames(), expected);
 
@@ -426,6 +459,20 @@ private slots:
         QVERIFY(window()->attachmentStrip()->isVisible());
         QCOMPARE(window()->attachmentList()->topLevelItemCount(), 1);
         QCOMPARE(window()->attachmentList()->topLevelItem(0)->text(0), QStringLiteral("a.pdf"));
+
+        // The Options dialog offers it as start mailbox.
+        QStringList starts;
+        SettingsCommands::of(main())->setExecHook([&starts](QDialog &d) {
+            if (auto *options = qobject_cast<TOptionsFrm *>(&d)) {
+                const QComboBox *box = options->applicationPage()->startMailbox();
+                for (int i = 0; i < box->count(); ++i)
+                    starts << box->itemText(i);
+            }
+            return int(QDialog::Rejected);
+        });
+        main().action(MainAction::Options)->trigger();
+        QCOMPARE(starts,
+                 QStringLiteral("In|Draft|Trash|Sent|Queued|Archive").split(QLatin1Char('|')));
     }
 };
 
