@@ -352,6 +352,7 @@ void CustomMailboxes::begin()
 {
     m_data.database().begin();
     m_session = true;
+    m_committed = false;
     m_changes.clear();
 }
 
@@ -367,12 +368,24 @@ void CustomMailboxes::commit()
         refreshTables();
         throw;
     }
-    // The store holds the new names now; the settings follow them.
-    for (const Change &c : m_changes) {
-        if (!c.to.isEmpty())
-            renameSettings(c.from, c.to);
-    }
+    m_committed = true;
     refreshTables();
+    // The store holds the new names now; the settings follow them. A
+    // settings file that cannot be written is reported after every rename
+    // was tried; the store's changes stand.
+    std::optional<Error> failure;
+    for (const Change &c : m_changes) {
+        if (c.to.isEmpty())
+            continue;
+        try {
+            renameSettings(c.from, c.to);
+        } catch (const Error &e) {
+            if (!failure)
+                failure = e;
+        }
+    }
+    if (failure)
+        throw *failure;
 }
 
 void CustomMailboxes::rollback()

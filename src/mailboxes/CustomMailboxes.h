@@ -81,11 +81,14 @@ public:
 
     // The editing session. begin() throws the store's error when the store
     // cannot be locked for writing; commit() throws when the commit fails
-    // (everything of the session is then undone).
+    // (everything of the session is then undone) and when the settings
+    // file cannot take the new names (committed() then tells that the
+    // store's changes stand).
     void begin();
     void commit();
     void rollback();
     bool inSession() const { return m_session; }
+    bool committed() const { return m_committed; }
 
     // What the session did, in order, so that windows showing a mailbox can
     // follow: a rename (from, to) or a delete (from, empty to).
@@ -115,6 +118,7 @@ private:
     TDataForm &m_data;
     Settings &m_settings;
     bool m_session = false;
+    bool m_committed = false;
     QList<Change> m_changes;
 };
 

@@ -1,5 +1,6 @@
 // Custom mailboxes without windows: adding, renaming and deleting them, the
 // names refused, the settings that follow, and the editing session.
+#include "FileSizeCap.h"
 #include "MessageStoreFixture.h"
 #include "common/Error.h"
 #include "mailboxes/CustomMailboxes.h"
@@ -9,6 +10,7 @@
 
 #include "ScriptedDialogs.h"
 
+#include <QFileInfo>
 #include <QTest>
 
 using namespace bf;
@@ -539,6 +541,29 @@ private slots:
         QVERIFY(r.settingsFixed);
         m_boxes->commit();
         QCOMPARE(setting("ApplicationOpt", "StartIn"), QStringLiteral("In"));
+    }
+
+    void settingsThatCannotBeWrittenAfterTheCommit()
+    {
+        added(QStringLiteral("Work"));
+        set("ApplicationOpt", "StartIn", QStringLiteral("Work"));
+        for (int i = 0; i < 200; ++i)
+            settings().writeString(QStringLiteral("Padding"), QString::number(i),
+                                   QString(1000, QLatin1Char('x')));
+        const QString ini = settings().path();
+        m_boxes->begin();
+        QVERIFY(m_boxes->rename(QStringLiteral("Work"), QStringLiteral("Jobs of the year")).done());
+        {
+            // The settings file cannot grow any more, as on a full disk.
+            FileSizeCap cap(QFileInfo(ini).size() + 4);
+            QVERIFY(cap.active());
+            QVERIFY_THROWS_EXCEPTION(Error, m_boxes->commit());
+        }
+        // The store's changes stand, and the dialog knows it.
+        QVERIFY(m_boxes->committed());
+        QVERIFY(!db().inTransaction());
+        QCOMPARE(m_boxes->names(), QStringList{QStringLiteral("Jobs of the year")});
+        QCOMPARE(setting("ApplicationOpt", "StartIn"), QStringLiteral("Work"));
     }
 
     void failedChangeInASessionKeepsTheSession()

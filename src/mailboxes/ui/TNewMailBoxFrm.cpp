@@ -168,13 +168,9 @@ void TNewMailBoxFrm::deleteSelected()
 
 void TNewMailBoxFrm::ok()
 {
-    bool committed = false;
-    run([this, &committed] {
-        m_mailboxes.commit();
-        committed = true;
-    });
+    run([this] { m_mailboxes.commit(); });
     // A commit that failed undid everything: the dialog ends as if cancelled.
-    if (committed)
+    if (m_mailboxes.committed())
         QDialog::accept();
     else
         QDialog::reject();
