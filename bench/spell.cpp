@@ -237,6 +237,14 @@ int main(int argc, char **argv)
     qsizetype suggestionCount = 0;
     double slowest = 0;
     const QString decoded = QString::fromUtf8(text);
+    qsizetype listed = 0;
+    const double listSeconds = best(runs, [&] {
+        listed = 0;
+        for (const bf::SpellWordSplitter::Word &w : bf::SpellWordSplitter::split(decoded))
+            listed += !checker.isKnown(QStringView(decoded).sliced(w.start, w.length));
+        return true;
+    });
+    report(QStringLiteral("check only, no suggestions (in process)"), listSeconds, listed, false);
     const double checkSeconds = best(runs, [&] {
         unknown = 0;
         suggestionCount = 0;

@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QStringDecoder>
+#include <QVarLengthArray>
+#include <QtAlgorithms>
 
 #include <algorithm>
 #include <cstdlib>
@@ -34,6 +36,48 @@ QString SpellDictionary::decode(const QByteArray &bytes)
     // Older word lists are 8-bit Latin-1.
     return QString::fromLatin1(bytes);
 }
+
+namespace
+{
+
+// The key of a word written into buf when the word is plain ASCII (the common
+// case, done without allocating); false otherwise.
+template <typename Buffer> bool asciiKey(QStringView word, Buffer &buf)
+{
+    buf.resize(word.size());
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        char16_t c = word[i].unicode();
+        if (c >= 0x80)
+            return false;
+        if (c >= u'A' && c <= u'Z')
+            c += 32;
+        else if (c == u'`')
+            c = u'\'';
+        buf[i] = c;
+    }
+    return true;
+}
+
+// The letters of a word as a set of 64 bits. A word at edit distance d from
+// another has at most d letters that the other lacks, so the sets of two
+// words within the distance differ by at most that many bits either way.
+quint64 letterSet(QStringView key)
+{
+    quint64 set = 0;
+    for (QChar c : key) {
+        const char16_t u = c.unicode();
+        const uint bit = u >= u'a' && u <= u'z' ? uint(u - u'a') : 26 + (u * 0x9E37u >> 8) % 38;
+        set |= quint64(1) << bit;
+    }
+    return set;
+}
+
+bool mayBeNear(quint64 a, quint64 b, int limit)
+{
+    return qPopulationCount(a & ~b) <= uint(limit) && qPopulationCount(b & ~a) <= uint(limit);
+}
+
+} // namespace
 
 QString SpellDictionary::key(QStringView word)
 {
@@ -117,15 +161,28 @@ void SpellDictionary::load(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("The dictionary file \"%1\" cannot be read: %2.")
                         .arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("The dictionary file \"%1\" cannot be read: %2.")
-                        .arg(path, file.errorString()));
-    loadText(decode(bytes));
+    QString text;
+    {
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw Error(QStringLiteral("The dictionary file \"%1\" cannot be read: %2.")
+                            .arg(path, file.errorString()));
+        text = decode(bytes);
+    }
+    loadText(text);
 }
 
 void SpellDictionary::loadText(const QString &text)
 {
+    // Room for every line at once, so that nothing is copied while growing.
+    const qsizetype lines = text.count(QLatin1Char('\n')) + 1;
+    m_keys.reserve(m_keys.size() + text.size());
+    m_offsets.reserve(m_offsets.size() + size_t(lines));
+    size_t capacity = std::max<size_t>(64, m_table.size());
+    while ((m_used + size_t(lines)) * 10 > capacity * 7)
+        capacity *= 2;
+    if (capacity != m_table.size())
+        growTable(capacity);
     QStringView rest(text);
     while (!rest.isEmpty()) {
         qsizetype eol = rest.indexOf(QLatin1Char('\n'));
@@ -141,12 +198,19 @@ void SpellDictionary::loadText(const QString &text)
 
 void SpellDictionary::append(QStringView original)
 {
-    const QString k = key(original);
     const auto index = quint32(count());
-    m_keys += k;
+    const qsizetype start = m_keys.size();
+    QVarLengthArray<char16_t, 64> ascii;
+    if (asciiKey(original, ascii))
+        m_keys.append(QStringView(ascii.data(), ascii.size()));
+    else
+        m_keys += key(original);
     m_offsets.push_back(quint32(m_keys.size()));
-    if (k != original)
-        m_spelt.insert(index, original.toString());
+    if (QStringView(m_keys).sliced(start) != original) {
+        m_spelt.push_back({index, quint32(m_spellings.size())});
+        m_spellings += original;
+        m_spellingEnds.push_back(quint32(m_spellings.size()));
+    }
     insertIntoTable(index);
 }
 
@@ -160,8 +224,14 @@ void SpellDictionary::add(QStringView word)
 
 QString SpellDictionary::word(qsizetype index) const
 {
-    const auto it = m_spelt.constFind(quint32(index));
-    return it != m_spelt.constEnd() ? *it : keyAt(index).toString();
+    // m_spelt is in index order, since words are only ever appended.
+    const auto it = std::lower_bound(
+        m_spelt.begin(), m_spelt.end(), quint32(index),
+        [](const std::pair<quint32, quint32> &e, quint32 i) { return e.first < i; });
+    if (it == m_spelt.end() || it->first != quint32(index))
+        return keyAt(index).toString();
+    const quint32 end = m_spellingEnds[size_t(it - m_spelt.begin())];
+    return m_spellings.sliced(it->second, end - it->second);
 }
 
 void SpellDictionary::growTable(size_t capacity)
@@ -178,7 +248,7 @@ void SpellDictionary::growTable(size_t capacity)
 
 void SpellDictionary::insertIntoTable(quint32 index)
 {
-    if ((m_used + 1) * 2 > m_table.size())
+    if ((m_used + 1) * 10 > m_table.size() * 7)
         growTable(std::max<size_t>(64, m_table.size() * 2));
     const QStringView k = keyAt(index);
     const size_t mask = m_table.size() - 1;
@@ -207,6 +277,9 @@ qsizetype SpellDictionary::findKey(QStringView k) const
 
 bool SpellDictionary::contains(QStringView word) const
 {
+    QVarLengthArray<char16_t, 64> ascii;
+    if (asciiKey(word, ascii))
+        return findKey(QStringView(ascii.data(), ascii.size())) >= 0;
     return findKey(key(word)) >= 0;
 }
 
@@ -234,8 +307,10 @@ void SpellDictionary::buildIndex()
         start += it.value();
     }
     m_order.assign(size_t(n), 0);
+    m_letterSets.assign(size_t(n), 0);
     for (qsizetype i = 0; i < n; ++i) {
         auto &range = m_groups[keys[size_t(i)]];
+        m_letterSets[range.second] = letterSet(keyAt(i));
         m_order[range.second++] = quint32(i);
     }
     m_indexed = n;
@@ -247,6 +322,7 @@ QStringList SpellDictionary::suggestions(QStringView unknown) const
     if (k.isEmpty())
         return {};
     const char32_t first = foldedFirstLetter(k);
+    const quint64 letters = letterSet(k);
     std::vector<quint32> found;
     for (qsizetype len = k.size() - kMaxLengthDifference; len <= k.size() + kMaxLengthDifference;
          ++len) {
@@ -256,6 +332,8 @@ QStringList SpellDictionary::suggestions(QStringView unknown) const
         if (it == m_groups.constEnd())
             continue;
         for (quint32 p = it->first; p < it->second; ++p) {
+            if (!mayBeNear(letters, m_letterSets[p], kMaxDistance))
+                continue;
             const quint32 i = m_order[p];
             if (boundedDistance(k, keyAt(i), kMaxDistance) <= kMaxDistance)
                 found.push_back(i);

@@ -74,16 +74,21 @@ private:
     void buildIndex();
     static quint64 bucketKey(char32_t first, qsizetype length);
 
-    QString m_keys;                  // every word's key, one after another
-    std::vector<quint32> m_offsets;  // start of word i's key in m_keys; count + 1 entries
-    QHash<quint32, QString> m_spelt; // the words whose own spelling differs from their key
-    std::vector<quint32> m_table;    // hash table of word index + 1; 0 is empty
-    size_t m_used = 0;               // filled slots of m_table
+    QString m_keys;                 // every word's key, one after another
+    std::vector<quint32> m_offsets; // start of word i's key in m_keys; count + 1 entries
+    // The words whose own spelling differs from their key: (word index, start
+    // in m_spellings) in index order, and where each spelling ends.
+    std::vector<std::pair<quint32, quint32>> m_spelt;
+    std::vector<quint32> m_spellingEnds;
+    QString m_spellings;
+    std::vector<quint32> m_table; // hash table of word index + 1; 0 is empty
+    size_t m_used = 0;            // filled slots of m_table
 
     // Suggestion index: word indices grouped by (first letter, length), in
     // dictionary order inside each group. Words from m_indexed on were added
     // later and are searched one by one.
     std::vector<quint32> m_order;
+    std::vector<quint64> m_letterSets; // letterSet() of the word at the same place in m_order
     QHash<quint64, std::pair<quint32, quint32>> m_groups; // key -> [begin, end) in m_order
     qsizetype m_indexed = 0;
 };
