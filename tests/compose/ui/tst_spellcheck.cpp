@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -71,6 +72,7 @@ class TstSpellCheck : public QObject
     std::unique_ptr<SpellChecker> m_checker;
     // What the scripted answers were asked, as "word: suggestions".
     QStringList m_asked;
+    bool m_busyWhileAsked = false;
 
     QString dicts() const { return QDir(m_dir->path()).filePath(QStringLiteral("dictionaries")); }
     void writeDictionary(const QString &name, const QByteArray &words)
@@ -91,6 +93,7 @@ class TstSpellCheck : public QObject
             *m_checker,
             [this, answers](const QString &word, const QStringList &suggestions) mutable {
                 m_asked << word + QStringLiteral(": ") + suggestions.join(QLatin1Char(','));
+                m_busyWhileAsked |= QGuiApplication::overrideCursor() != nullptr;
                 if (answers.isEmpty()) {
                     qWarning("unexpected question");
                     return SpellDecision{SpellAnswer::Abort, QString()};
@@ -114,6 +117,7 @@ private slots:
         m_checker = std::make_unique<SpellChecker>();
         m_checker->setUp(m_dir->path(), settings());
         m_asked.clear();
+        m_busyWhileAsked = false;
     }
     void cleanup()
     {
@@ -149,6 +153,9 @@ private slots:
 
     void abortLeavesTheChangesSoFar()
     {
+        SpellCheckOptions o = m_checker->options();
+        o.showHourglass = true;
+        m_checker->setOptions(o);
         QPlainTextEdit editor;
         editor.setPlainText(u8("hous teh blu"));
         editor.moveCursor(QTextCursor::End);
@@ -158,6 +165,9 @@ private slots:
         QCOMPARE(m_asked.size(), 2);
         QCOMPARE(editor.toPlainText(), u8("house teh blu"));
         QCOMPARE(editor.textCursor().position(), 13);
+        // The busy cursor is off while a question is asked and after the run.
+        QVERIFY(!m_busyWhileAsked);
+        QVERIFY(!QGuiApplication::overrideCursor());
     }
 
     void blankTextIsDoneAtOnce()
