@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <random>
+
 using namespace bf;
 
 namespace
@@ -366,6 +368,54 @@ private slots:
         QFETCH(int, distance);
         QCOMPARE(SpellDictionary::boundedDistance(a, b, 2), distance);
         QCOMPARE(SpellDictionary::boundedDistance(b, a, 2), distance);
+    }
+
+    void suggestionsMatchAFullSearch()
+    {
+        // The index and the letter filter must not lose a word that the rule
+        // itself accepts: compare with measuring every word of the list.
+        const QString alphabet = QString::fromUtf8("abcdeéèfghoöpsE\u00c9'");
+        std::mt19937 random(7);
+        auto randomWord = [&] {
+            QString w;
+            const int n = 1 + int(random() % 7);
+            for (int i = 0; i < n; ++i)
+                w += alphabet[qsizetype(random() % quint32(alphabet.size()))];
+            return w;
+        };
+        auto distance = [](const QString &a, const QString &b) {
+            std::vector<int> prev(size_t(b.size() + 1)), cur(size_t(b.size() + 1));
+            for (qsizetype j = 0; j <= b.size(); ++j)
+                prev[size_t(j)] = int(j);
+            for (qsizetype i = 1; i <= a.size(); ++i) {
+                cur[0] = int(i);
+                for (qsizetype j = 1; j <= b.size(); ++j)
+                    cur[size_t(j)] = std::min({prev[size_t(j - 1)] + (a[i - 1] == b[j - 1] ? 0 : 1),
+                                               prev[size_t(j)] + 1, cur[size_t(j - 1)] + 1});
+                std::swap(prev, cur);
+            }
+            return prev[size_t(b.size())];
+        };
+        QStringList words;
+        for (int i = 0; i < 3000; ++i)
+            words << randomWord();
+        SpellDictionary d;
+        d.loadText(words.join(QLatin1Char('\n')));
+        for (int i = 0; i < 20; ++i)
+            d.add(randomWord()); // searched apart from the index
+        for (int q = 0; q < 300; ++q) {
+            const QString unknown = randomWord();
+            const QString k = SpellDictionary::key(unknown);
+            QStringList expected;
+            for (qsizetype i = 0; i < d.count(); ++i) {
+                const QString w = SpellDictionary::key(d.word(i));
+                if (SpellDictionary::foldedFirstLetter(w) ==
+                        SpellDictionary::foldedFirstLetter(k) &&
+                    std::abs(w.size() - k.size()) <= 2 && distance(k, w) <= 2)
+                    expected << d.word(i);
+            }
+            QCOMPARE(d.suggestions(unknown), expected);
+        }
     }
 
     void manyWordsAndDuplicates()
