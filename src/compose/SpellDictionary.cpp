@@ -20,26 +20,6 @@ namespace
 constexpr int kMaxDistance = 2;
 constexpr int kMaxLengthDifference = 2;
 
-} // namespace
-
-SpellDictionary::SpellDictionary()
-{
-    m_offsets.push_back(0);
-}
-
-QString SpellDictionary::decode(const QByteArray &bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    // Older word lists are 8-bit Latin-1.
-    return QString::fromLatin1(bytes);
-}
-
-namespace
-{
-
 // The key of a word written into buf when the word is plain ASCII (the common
 // case, done without allocating); false otherwise.
 template <typename Buffer> bool asciiKey(QStringView word, Buffer &buf)
@@ -78,6 +58,21 @@ bool mayBeNear(quint64 a, quint64 b, int limit)
 }
 
 } // namespace
+
+SpellDictionary::SpellDictionary()
+{
+    m_offsets.push_back(0);
+}
+
+QString SpellDictionary::decode(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    // Older word lists are 8-bit Latin-1.
+    return QString::fromLatin1(bytes);
+}
 
 QString SpellDictionary::key(QStringView word)
 {
