@@ -7,9 +7,13 @@ set -euo pipefail
 build_pkgs=(build-essential cmake ninja-build pkg-config ccache
             qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl1-mesa-dev
             libsqlite3-dev libssl-dev zlib1g-dev libgmime-3.0-dev)
+# Word lists the build turns into the spell-check dictionaries
+# (scripts/make-dictionaries.sh).
+dict_pkgs=(wamerican wngerman wfrench wspanish witalian wdutch wdanish wnorwegian
+           wpolish wswedish wportuguese)
 server_pkgs=(openssl dovecot-core dovecot-imapd dovecot-pop3d dovecot-lmtpd postfix)
 
-want=("${build_pkgs[@]}")
+want=("${build_pkgs[@]}" "${dict_pkgs[@]}")
 servers=0
 for arg in "$@"; do
   case "$arg" in

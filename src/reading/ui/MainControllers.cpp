@@ -1,6 +1,7 @@
 #include "MainControllers.h"
 
 #include "mailboxes/ui/CustomMailboxCommands.h"
+#include "compose/ui/SpellMainController.h"
 #include "reading/ui/MessageViewerController.h"
 #include "reading/ui/WindowCommands.h"
 #include "retrieval/ui/CheckMailController.h"
@@ -18,6 +19,7 @@ QList<MainController *> installMainControllers(TMainForm &main)
         new MessageViewerController(main),
         new MessageCommands(main),
         new SettingsCommands(main),
+        new SpellMainController(main),
         new CheckMailController(main), // after SettingsCommands: it uses its account menu
         new CustomMailboxCommands(main),
     };

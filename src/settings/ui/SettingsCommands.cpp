@@ -3,6 +3,7 @@
 #include "reading/ui/ChildWindow.h"
 #include "reading/ui/TMainForm.h"
 #include "settings/Settings.h"
+#include "settings/SpellCheckerControl.h"
 #include "settings/ui/AccountMenu.h"
 #include "settings/ui/ShortcutKeys.h"
 #include "store/TDataForm.h"
@@ -78,6 +79,8 @@ bool SettingsCommands::openOptions(TOptionsFrm::Page page, QWidget *parent)
     for (custom.first(); !custom.eof(); custom.next())
         context.customMailboxes.append(custom.asString(QStringLiteral("MailBoxName")));
     context.hasChildWindows = m_main.childCount() > 0;
+    context.spellChecker = dynamic_cast<SpellCheckerControl *>(
+        m_main.findChild<QObject *>(QStringLiteral("spellChecker")));
 
     TOptionsFrm dialog(m_main.settings(), m_main.dialogs(), context, parent ? parent : &m_main);
     dialog.setPage(page);

@@ -1,0 +1,75 @@
+#include "SpellMainController.h"
+
+#include "common/Dialogs.h"
+#include "compose/SpellChecker.h"
+#include "compose/ui/SpellCheckRun.h"
+#include "compose/ui/SpellHighlighter.h"
+#include "compose/ui/TSpellCheckFrm.h"
+#include "reading/ui/TMainForm.h"
+
+#include <QPlainTextEdit>
+
+namespace bf
+{
+
+SpellMainController::SpellMainController(TMainForm &main) : MainController(main)
+{
+    setObjectName(QStringLiteral("spellMainController"));
+    m_checker = new SpellChecker(this);
+}
+
+SpellMainController *SpellMainController::of(const TMainForm &main)
+{
+    return main.findChild<SpellMainController *>(QStringLiteral("spellMainController"),
+                                                 Qt::FindDirectChildrenOnly);
+}
+
+void SpellMainController::setUpSpellChecker()
+{
+    m_main.run([this] { m_checker->setUp(m_main.programFolder(), m_main.settings()); });
+}
+
+void SpellMainController::createHiddenWindows()
+{
+    spellCheckWindow();
+}
+
+TSpellCheckFrm *SpellMainController::spellCheckWindow()
+{
+    if (!m_window) {
+        m_window = new TSpellCheckFrm(&m_main);
+        m_window->hide();
+    }
+    return m_window;
+}
+
+void SpellMainController::attach(QPlainTextEdit *editor)
+{
+    if (editor)
+        SpellHighlighter::attach(editor->document(), *m_checker);
+}
+
+void SpellMainController::detach(QPlainTextEdit *editor)
+{
+    if (editor)
+        SpellHighlighter::detach(editor->document());
+}
+
+bool SpellMainController::spellCheck(QPlainTextEdit *editor)
+{
+    SpellCheckRun run(
+        *m_checker,
+        [this](const QString &word, const QStringList &suggestions) {
+            TSpellCheckFrm *window = spellCheckWindow();
+            window->ask(word, suggestions);
+            execDialog(m_exec, *window);
+            return window->decision();
+        },
+        &m_main.dialogs());
+    if (!run.run(editor))
+        return false;
+    m_main.dialogs().information(QStringLiteral("Spell check done!"));
+    return true;
+}
+
+} // namespace bf
