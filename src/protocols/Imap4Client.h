@@ -5,9 +5,9 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QSet>
-#include <QPair>
 #include <QList>
+#include <QPair>
+#include <QSet>
 #include <QString>
 
 #include <functional>

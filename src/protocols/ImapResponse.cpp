@@ -107,7 +107,8 @@ static QByteArrayList capabilityWords(const QByteArray &words)
 std::optional<QByteArrayList> capabilityResponse(const QByteArray &line)
 {
     static const QByteArray start = "* CAPABILITY";
-    if (line.size() < start.size() || qstrnicmp(line.constData(), start.constData(), start.size()) != 0)
+    if (line.size() < start.size() ||
+        qstrnicmp(line.constData(), start.constData(), start.size()) != 0)
         return std::nullopt;
     if (line.size() > start.size() && line.at(start.size()) != ' ')
         return std::nullopt;
@@ -117,7 +118,8 @@ std::optional<QByteArrayList> capabilityResponse(const QByteArray &line)
 std::optional<QByteArrayList> capabilityCode(const QByteArray &text)
 {
     static const QByteArray start = "[CAPABILITY";
-    if (text.size() < start.size() || qstrnicmp(text.constData(), start.constData(), start.size()) != 0)
+    if (text.size() < start.size() ||
+        qstrnicmp(text.constData(), start.constData(), start.size()) != 0)
         return std::nullopt;
     const qsizetype close = text.indexOf(']');
     if (close < 0 || (close > start.size() && text.at(start.size()) != ' '))

@@ -74,8 +74,8 @@ bool Pop3Client::readData(const std::function<void(QByteArray &line)> &take)
 
 static MessageTooLarge tooLargeError(qint64 limit)
 {
-    return MessageTooLarge(QStringLiteral("The message is larger than %1.")
-                               .arg(FetchedMessage::sizeText(limit)));
+    return MessageTooLarge(
+        QStringLiteral("The message is larger than %1.").arg(FetchedMessage::sizeText(limit)));
 }
 
 void Pop3Client::connectAndLogin(const QString &host, quint16 port, bool tls, const QString &user,

@@ -331,8 +331,8 @@ void SocketConnection::checkCertificate(const QString &host, quint16 port)
     const bool accepted = m_dialogs && m_dialogs->acceptCertificate(question);
     if (!accepted) {
         release();
-        throw CertificateRefused(QStringLiteral("The certificate of %1 was refused: %2.")
-                                     .arg(host, question.reason));
+        throw CertificateRefused(
+            QStringLiteral("The certificate of %1 was refused: %2.").arg(host, question.reason));
     }
     if (m_memory)
         m_memory->rememberFingerprint(host, port, m_fingerprint);

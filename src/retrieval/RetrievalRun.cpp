@@ -18,8 +18,8 @@ namespace bf
 // file write refused with ENOSPC, EDQUOT or EFBIG.
 static bool isDiskFull(const QString &error)
 {
-    for (const char *sign : {"disk is full", "No space left on device", "Disk quota exceeded",
-                             "File too large"})
+    for (const char *sign :
+         {"disk is full", "No space left on device", "Disk quota exceeded", "File too large"})
         if (error.contains(QLatin1String(sign), Qt::CaseInsensitive))
             return true;
     return false;

@@ -465,7 +465,8 @@ void TestImap4Client::messageGone_data()
     QTest::newRow("message NIL") << false << QByteArray("* 2 FETCH (RFC822 NIL)\r\n");
     QTest::newRow("message empty literal") << false << QByteArray("* 2 FETCH (RFC822 {0}\r\n)\r\n");
     QTest::newRow("message empty string") << false << QByteArray("* 2 FETCH (RFC822 \"\")\r\n");
-    QTest::newRow("message nothing line by line") << false << QByteArray("* 2 FETCH (RFC822\r\n)\r\n");
+    QTest::newRow("message nothing line by line")
+        << false << QByteArray("* 2 FETCH (RFC822\r\n)\r\n");
     QTest::newRow("header NIL") << true << QByteArray("* 2 FETCH (RFC822.HEADER NIL)\r\n");
     QTest::newRow("header empty literal")
         << true << QByteArray("* 2 FETCH (RFC822.HEADER {0}\r\n)\r\n");
@@ -511,9 +512,9 @@ void TestImap4Client::longDataLines()
     QFETCH(bool, literal);
     const QByteArray html = "<p>" + QByteArray(20000, 'x') + "</p>";
     const QByteArray text = "A: 1\r\n\r\n" + html + "\r\n";
-    const QByteArray reply = literal ? "* 2 FETCH (RFC822 {" + QByteArray::number(text.size()) +
-                                           "}\r\n" + text + ")\r\n"
-                                     : "* 2 FETCH (RFC822\r\n" + text + ")\r\n";
+    const QByteArray reply =
+        literal ? "* 2 FETCH (RFC822 {" + QByteArray::number(text.size()) + "}\r\n" + text + ")\r\n"
+                : "* 2 FETCH (RFC822\r\n" + text + ")\r\n";
     FakeConnection connection(selected + reply + "C3 OK\r\n");
     Imap4Client client(connection);
     client.connectAndLogin(QString(), 143, false, QStringLiteral("u"), QStringLiteral("p"));
@@ -533,8 +534,7 @@ void TestImap4Client::messageTooLarge_data()
                                     big + ")\r\n";
     QTest::newRow("line by line") << "* 2 FETCH (RFC822\r\n" + big + ")\r\n";
     QTest::newRow("many short lines")
-        << "* 2 FETCH (RFC822\r\nA: 1\r\n\r\n" + QByteArray("abcdefgh\r\n").repeated(12) +
-               ")\r\n";
+        << "* 2 FETCH (RFC822\r\nA: 1\r\n\r\n" + QByteArray("abcdefgh\r\n").repeated(12) + ")\r\n";
 }
 
 void TestImap4Client::messageTooLarge()
@@ -564,7 +564,8 @@ void TestImap4Client::messageTooLarge()
 void TestImap4Client::expunge_data()
 {
     QTest::addColumn<QByteArray>("script");
-    const QByteArray store = "C: C3 STORE 1,3 +FLAGS.SILENT (\\Deleted)\nS: C3 OK Store completed.\n";
+    const QByteArray store =
+        "C: C3 STORE 1,3 +FLAGS.SILENT (\\Deleted)\nS: C3 OK Store completed.\n";
     const QByteArray byUid = "C: C4 FETCH 1,3 (UID)\n"
                              "S: * 1 FETCH (UID 11)\n"
                              "S: * 3 FETCH (FLAGS (\\Deleted) UID 13)\n"
@@ -585,20 +586,19 @@ void TestImap4Client::expunge_data()
            "S: C1 OK [CAPABILITY IMAP4rev1 IDLE] Logged in\n" +
                select + store +
                "C: C4 EXPUNGE\nS: * 3 EXPUNGE\nS: * 1 EXPUNGE\nS: C4 OK Expunge completed.\n";
-    QTest::newRow("asked for")
-        << "S: * OK [CAPABILITY IMAP4rev1 UIDPLUS] ready\n"
-           "C: C1 LOGIN \"u\" \"p\"\n"
-           "S: C1 OK Logged in\n" +
-               select + store +
-               "C: C4 CAPABILITY\n"
-               "S: * CAPABILITY IMAP4rev1 uidplus\n"
-               "S: C4 OK done\n"
-               "C: C5 FETCH 1,3 (UID)\n"
-               "S: * 1 FETCH (UID 11)\n"
-               "S: * 3 FETCH (UID 13)\n"
-               "S: C5 OK Fetch completed.\n"
-               "C: C6 UID EXPUNGE 11,13\n"
-               "S: C6 OK Expunge completed.\n";
+    QTest::newRow("asked for") << "S: * OK [CAPABILITY IMAP4rev1 UIDPLUS] ready\n"
+                                  "C: C1 LOGIN \"u\" \"p\"\n"
+                                  "S: C1 OK Logged in\n" +
+                                      select + store +
+                                      "C: C4 CAPABILITY\n"
+                                      "S: * CAPABILITY IMAP4rev1 uidplus\n"
+                                      "S: C4 OK done\n"
+                                      "C: C5 FETCH 1,3 (UID)\n"
+                                      "S: * 1 FETCH (UID 11)\n"
+                                      "S: * 3 FETCH (UID 13)\n"
+                                      "S: C5 OK Fetch completed.\n"
+                                      "C: C6 UID EXPUNGE 11,13\n"
+                                      "S: C6 OK Expunge completed.\n";
 }
 
 void TestImap4Client::expunge()
@@ -648,9 +648,9 @@ void TestImap4Client::greetingBeforeConnectedHandler()
     Imap4Client client(connection);
     int calls = 0;
     client.setConnectedHandler([&] { ++calls; });
-    QVERIFY_THROWS_EXCEPTION(bf::Error, client.connectAndLogin(QString(), 143, false,
-                                                               QStringLiteral("u"),
-                                                               QStringLiteral("p")));
+    QVERIFY_THROWS_EXCEPTION(
+        bf::Error,
+        client.connectAndLogin(QString(), 143, false, QStringLiteral("u"), QStringLiteral("p")));
     QCOMPARE(calls, 0);
     connection.setServerBytes("* OK ready\r\nC1 OK\r\n");
     client.connectAndLogin(QString(), 143, false, QStringLiteral("u"), QStringLiteral("p"));

@@ -253,10 +253,10 @@ void TestImapResponse::capabilities_data()
     QTest::newRow("response, lower case")
         << QByteArray("response") << QByteArray("* capability imap4rev1 uidplus")
         << List(QByteArrayList{"IMAP4REV1", "UIDPLUS"});
-    QTest::newRow("response, none") << QByteArray("response") << QByteArray("* CAPABILITY")
-                                    << List(QByteArrayList{});
-    QTest::newRow("other response") << QByteArray("response") << QByteArray("* CAPABILITYX A")
-                                    << List();
+    QTest::newRow("response, none")
+        << QByteArray("response") << QByteArray("* CAPABILITY") << List(QByteArrayList{});
+    QTest::newRow("other response")
+        << QByteArray("response") << QByteArray("* CAPABILITYX A") << List();
     QTest::newRow("exists") << QByteArray("response") << QByteArray("* 3 EXISTS") << List();
     QTest::newRow("code") << QByteArray("code")
                           << QByteArray("[CAPABILITY IMAP4rev1 SASL-IR UIDPLUS] Logged in")
@@ -266,8 +266,8 @@ void TestImapResponse::capabilities_data()
     QTest::newRow("other code") << QByteArray("code") << QByteArray("[READ-WRITE] Select done")
                                 << List();
     QTest::newRow("no code") << QByteArray("code") << QByteArray("Logged in") << List();
-    QTest::newRow("code not closed") << QByteArray("code") << QByteArray("[CAPABILITY IMAP4rev1")
-                                     << List();
+    QTest::newRow("code not closed")
+        << QByteArray("code") << QByteArray("[CAPABILITY IMAP4rev1") << List();
 }
 
 void TestImapResponse::capabilities()

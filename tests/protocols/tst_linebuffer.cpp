@@ -104,14 +104,14 @@ void TestLineBuffer::dataLines_data()
     QTest::addColumn<int>("limit");
     QTest::addColumn<QByteArrayList>("expected");
     const QByteArray big(20000, 'h');
-    QTest::newRow("longer than a status line") << big + "\r\n.\r\n" << 30000
-                                               << QByteArrayList{big, "."};
+    QTest::newRow("longer than a status line") << big + "\r\n.\r\n"
+                                               << 30000 << QByteArrayList{big, "."};
     QTest::newRow("at the limit") << QByteArray("abcd\r\nabcde\r\n.\r\n") << 4
                                   << QByteArrayList{"abcd", "[dropped]", "."};
-    QTest::newRow("dropped, lone lf") << QByteArray("abcdefgh\n.\n") << 4
-                                      << QByteArrayList{"[dropped]", "."};
-    QTest::newRow("dropped line of any length")
-        << big + "\r\nok\r\n" << 10 << QByteArrayList{"[dropped]", "ok"};
+    QTest::newRow("dropped, lone lf")
+        << QByteArray("abcdefgh\n.\n") << 4 << QByteArrayList{"[dropped]", "."};
+    QTest::newRow("dropped line of any length") << big + "\r\nok\r\n"
+                                                << 10 << QByteArrayList{"[dropped]", "ok"};
 }
 
 void TestLineBuffer::dataLines()

@@ -354,7 +354,6 @@ void TestPop3Client::quitWithoutConnection()
     QCOMPARE(connection.written(), QByteArray());
 }
 
-
 void TestPop3Client::header_data()
 {
     QTest::addColumn<QByteArray>("reply");

@@ -466,7 +466,8 @@ void TestSocketConnection::silenceAfterCancel()
         connection.readLine();
         QFAIL("a silent server answered");
     } catch (const bf::Error &e) {
-        QCOMPARE(e.message(), QStringLiteral("The server did not answer, so the connection was cut."));
+        QCOMPARE(e.message(),
+                 QStringLiteral("The server did not answer, so the connection was cut."));
     }
     QVERIFY(clock.elapsed() >= 250);
     QVERIFY(clock.elapsed() < 5000);

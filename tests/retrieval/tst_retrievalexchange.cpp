@@ -543,8 +543,8 @@ private slots:
         server += "* 3 FETCH (RFC822 " + literal(m[2]) + ")\r\nC8 OK\r\n";
         server += "C9 OK\r\n* 3 FETCH (UID 33)\r\nC10 OK\r\nC11 OK\r\nC12 OK\r\n";
         FakeConnection connection(server);
-        IncomingServer account = {false, QStringLiteral("h"), 143, false, QStringLiteral("u"),
-                                  QStringLiteral("p")};
+        IncomingServer account = {false, QStringLiteral("h"), 143,
+                                  false, QStringLiteral("u"), QStringLiteral("p")};
         account.messageLimit = 2000;
         Imap4Source source(connection, account);
         Fixture f;

@@ -88,14 +88,13 @@ private slots:
                                               QStringLiteral("DELE 2"), QStringLiteral("RETR 3"),
                                               QStringLiteral("DELE 3"), QStringLiteral("QUIT")});
         QTest::newRow("IMAP4") << false
-                               << QStringList({QStringLiteral("LOGIN"), QStringLiteral("SELECT"),
-                                               QStringLiteral("FETCH 1 HEADER"),
-                                               QStringLiteral("FETCH 2 HEADER"),
-                                               QStringLiteral("FETCH 3 HEADER"),
-                                               QStringLiteral("FETCH 1"), QStringLiteral("FETCH 3"),
-                                               QStringLiteral("STORE 1,2,3"),
-                                               QStringLiteral("EXPUNGE 1,2,3"),
-                                               QStringLiteral("LOGOUT")});
+                               << QStringList(
+                                      {QStringLiteral("LOGIN"), QStringLiteral("SELECT"),
+                                       QStringLiteral("FETCH 1 HEADER"),
+                                       QStringLiteral("FETCH 2 HEADER"),
+                                       QStringLiteral("FETCH 3 HEADER"), QStringLiteral("FETCH 1"),
+                                       QStringLiteral("FETCH 3"), QStringLiteral("STORE 1,2,3"),
+                                       QStringLiteral("EXPUNGE 1,2,3"), QStringLiteral("LOGOUT")});
     }
     void defaultRules()
     {
@@ -299,13 +298,14 @@ private slots:
         QCOMPARE(outcome.stored, 1);
         QCOMPARE(subjects(QStringLiteral("InMBX")), QStringList({QStringLiteral("one")}));
         QCOMPARE(source.deleted, QSet<int>({1}));
-        const QStringList download = source.log.mid(source.log.indexOf(
-            pop ? QStringLiteral("RETR 1") : QStringLiteral("FETCH 1")));
-        QCOMPARE(download, pop ? QStringList({QStringLiteral("RETR 1"), QStringLiteral("DELE 1"),
-                                              QStringLiteral("RETR 2"), QStringLiteral("QUIT")})
-                               : QStringList({QStringLiteral("FETCH 1"), QStringLiteral("FETCH 2"),
-                                              QStringLiteral("STORE 1"), QStringLiteral("EXPUNGE 1"),
-                                              QStringLiteral("LOGOUT")}));
+        const QStringList download = source.log.mid(
+            source.log.indexOf(pop ? QStringLiteral("RETR 1") : QStringLiteral("FETCH 1")));
+        QCOMPARE(download,
+                 pop ? QStringList({QStringLiteral("RETR 1"), QStringLiteral("DELE 1"),
+                                    QStringLiteral("RETR 2"), QStringLiteral("QUIT")})
+                     : QStringList({QStringLiteral("FETCH 1"), QStringLiteral("FETCH 2"),
+                                    QStringLiteral("STORE 1"), QStringLiteral("EXPUNGE 1"),
+                                    QStringLiteral("LOGOUT")}));
         QCOMPARE(m_status.count(text), 1);
     }
 

@@ -110,7 +110,7 @@ private:
 
     bool m_busy = false;
     bool m_cancelRequested = false;
-    bool m_closing = false; // closing the connection on Cancel / Close
+    bool m_closing = false;     // closing the connection on Cancel / Close
     bool m_downloading = false; // "Get / Delete eMail(s)" is running
 };
 
