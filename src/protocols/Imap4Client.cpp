@@ -400,7 +400,7 @@ QByteArray Imap4Client::tagOf(const QByteArray &line)
 
 void Imap4Client::keepEarly(int n, const Fetch &response)
 {
-    for (const QByteArray item : {QByteArray("RFC822.HEADER"), QByteArray("RFC822")}) {
+    for (const QByteArray &item : {QByteArray("RFC822.HEADER"), QByteArray("RFC822")}) {
         try {
             if (const auto value = fetchItem(response, item)) {
                 if (response.tooLarge)

@@ -121,12 +121,12 @@ RetrievalRun::Listing RetrievalRun::listHeaders()
 
 void RetrievalRun::connectFailed(const Error &e, bool certificate)
 {
-    // The network worked but the server was not trusted: that is the
-    // reason to show, not a connection to check.
     QString message;
     if (m_stageMark) {
         message = QStringLiteral("An error occured: ") + e.message().trimmed();
     } else if (certificate) {
+        // The network worked but the server was not trusted: that is the
+        // reason to show, not a connection to check.
         message = e.message().trimmed();
     } else {
         // What went wrong, for the status box; the box says what to do.
