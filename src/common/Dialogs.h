@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/ServerCertificate.h"
+
 #include <QFlags>
 #include <QString>
 #include <QStringList>
@@ -56,22 +58,14 @@ public:
     }
 
     // A server's TLS certificate could not be verified: asks whether to trust
-    // it anyway, showing host, port, the reason and the certificate's SHA-256
-    // fingerprint. True only when the user accepts it. The window layer and
-    // tests may override it; by default it is a "Question" box with Yes and No.
-    virtual bool acceptCertificate(const QString &host, quint16 port, const QString &reason,
-                                   const QString &fingerprint)
+    // it anyway, showing host, port, the reason, the certificate's subject,
+    // issuer, validity dates and SHA-256 fingerprint, and that Yes is
+    // remembered for this server and port. True only when the user accepts
+    // it. The window layer and tests may override it; by default it is a
+    // "Question" box with Yes and No and the certificate's question().
+    virtual bool acceptCertificate(const ServerCertificate &certificate)
     {
-        return question(certificateQuestion(host, port, reason, fingerprint));
-    }
-    // The text of that question.
-    static QString certificateQuestion(const QString &host, quint16 port, const QString &reason,
-                                       const QString &fingerprint)
-    {
-        return QStringLiteral("The certificate of %1 (port %2) could not be verified: %3.\n\n"
-                              "SHA-256 fingerprint:\n%4\n\n"
-                              "Trust this certificate and connect anyway?")
-            .arg(host, QString::number(port), reason, fingerprint);
+        return question(certificate.question());
     }
 
     // Shorthands for the kinds the program uses everywhere.

@@ -21,4 +21,12 @@ FetchedMessage FetchedMessage::split(const QByteArray &text)
     return message;
 }
 
+QString FetchedMessage::sizeText(qint64 bytes)
+{
+    constexpr qint64 mb = 1024 * 1024;
+    if (bytes > 0 && bytes % mb == 0)
+        return QString::number(bytes / mb) + QStringLiteral(" MB");
+    return QString::number(bytes) + QStringLiteral(" bytes");
+}
+
 } // namespace bf

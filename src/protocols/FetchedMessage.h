@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Error.h"
+
 #include <QByteArray>
 
 namespace bf
@@ -9,8 +11,16 @@ namespace bf
 // the first empty line. Every line keeps its CR LF; the empty line itself
 // belongs to neither part.
 struct FetchedMessage {
+    // The largest message (or header) a client takes: 256 MB, line ends
+    // included. Lines of message data may be of any length within it.
+    static constexpr qint64 maxSize = qint64(256) * 1024 * 1024;
+
     QByteArray header;
     QByteArray body;
+
+    // A size limit as text: "256 MB", or "1000 bytes" when it is not a whole
+    // number of megabytes.
+    static QString sizeText(qint64 bytes);
 
     // The whole message text again: header, empty line, body.
     QByteArray text() const { return header + "\r\n" + body; }
@@ -18,6 +28,24 @@ struct FetchedMessage {
     // Splits message text at its first empty line (CR LF or a lone LF); text
     // without an empty line is all header.
     static FetchedMessage split(const QByteArray &text);
+};
+
+// Thrown when a message (or header) is larger than the client's limit. The
+// reply was read to its end and dropped, so the connection is still open and
+// in step; the message stays on the server.
+class MessageTooLarge : public Error
+{
+public:
+    using Error::Error;
+};
+
+// Thrown when the server answers a fetch with no message at all (IMAP4
+// "RFC822 NIL" or an empty literal): another client deleted it meanwhile.
+// The connection is still open and in step.
+class MessageGone : public Error
+{
+public:
+    using Error::Error;
 };
 
 } // namespace bf

@@ -79,7 +79,14 @@ Fetch Imap4Client::readResponse(const QByteArray &firstLine)
     response.lines.append(firstLine);
     while (const auto size = literalSize(response.lines.last())) {
         try {
-            response.literals.append(m_connection.readBytes(*size));
+            if (*size > m_messageLimit) {
+                // Larger than anything we keep: read past it, keep nothing.
+                m_connection.skipBytes(*size);
+                response.literals.append(QByteArray());
+                response.tooLarge = true;
+            } else {
+                response.literals.append(m_connection.readBytes(*size));
+            }
         } catch (const Error &) {
             m_connection.close();
             m_state = State::NonAuthenticated;
@@ -127,12 +134,38 @@ StatusLine Imap4Client::readToTagged(const QByteArray &tag,
 {
     for (;;) {
         const QByteArray line = readLine();
-        if (isTagged(line, tag))
-            return parseTagged(line, tag);
+        if (isTagged(line, tag)) {
+            const StatusLine reply = parseTagged(line, tag);
+            noteCapabilities(capabilityCode(reply.text));
+            return reply;
+        }
+        noteCapabilities(capabilityResponse(line));
         const Fetch response = readResponse(line);
         if (untagged)
             untagged(response);
     }
+}
+
+void Imap4Client::noteCapabilities(const std::optional<QByteArrayList> &list)
+{
+    if (!list)
+        return;
+    m_capabilities = *list;
+    m_capabilitiesKnown = true;
+}
+
+bool Imap4Client::hasCapability(const QByteArray &name)
+{
+    if (!m_capabilitiesKnown) {
+        // CAPABILITY, RFC 3501 section 6.1.1: "* CAPABILITY ..." comes
+        // before the tagged reply; readToTagged notes it.
+        guarded([this] {
+            run("CAPABILITY", {}, nullptr);
+            return 0;
+        });
+        m_capabilitiesKnown = true; // a server that tells none offers none
+    }
+    return m_capabilities.contains(name.toUpper());
 }
 
 void Imap4Client::run(const QByteArray &command, const QList<Argument> &arguments,
@@ -151,13 +184,18 @@ void Imap4Client::connectAndLogin(const QString &host, quint16 port, bool tls, c
     m_state = State::NonAuthenticated;
     m_early.clear();
     m_earlyTagged.clear();
+    m_earlyTooLarge.clear();
+    m_capabilities.clear();
+    m_capabilitiesKnown = false;
     m_connection.open(host, port, tls);
     try {
-        if (m_connected)
-            m_connected();
         // Greeting, RFC 3501 section 7.1: OK goes on with LOGIN, PREAUTH is
         // already authenticated; NO, BAD and BYE refuse the connection.
-        const StatusLine greeting = parseGreeting(readLine());
+        const QByteArray line = readLine();
+        if (m_connected)
+            m_connected();
+        const StatusLine greeting = parseGreeting(line);
+        noteCapabilities(capabilityCode(greeting.text));
         m_tagCounter = 0;
         if (greeting.status == Status::Preauth) {
             m_state = State::Authenticated;
@@ -165,7 +203,10 @@ void Imap4Client::connectAndLogin(const QString &host, quint16 port, bool tls, c
         }
         if (greeting.status != Status::Ok)
             throw Error(serverText(greeting));
-        // LOGIN, RFC 3501 section 6.2.3.
+        // LOGIN, RFC 3501 section 6.2.3. The capabilities may change with
+        // it: only those its reply tells (or a later CAPABILITY) count.
+        m_capabilities.clear();
+        m_capabilitiesKnown = false;
         run("LOGIN", {argument(user.toUtf8()), argument(password.toUtf8())}, nullptr);
         m_state = State::Authenticated;
     } catch (...) {
@@ -208,6 +249,7 @@ FetchedMessage Imap4Client::readFetch(const QByteArray &tag, int n, const QByteA
     // first and may send unrelated untagged responses in between.
     std::optional<FetchedMessage> message;
     QString problem;
+    bool tooLarge = false;
     for (;;) {
         const QByteArray line = m_earlyTagged.contains(tag) ? m_earlyTagged.take(tag) : readLine();
         if (!isTagged(line, tag)) {
@@ -223,20 +265,34 @@ FetchedMessage Imap4Client::readFetch(const QByteArray &tag, int n, const QByteA
             const StatusLine reply = parseTagged(line, tag);
             if (reply.status != Status::Ok)
                 throw Error(serverText(reply));
-            if (!message) {
-                const auto early = m_early.constFind({n, item.toUpper()});
+            const QPair<int, QByteArray> key{n, item.toUpper()};
+            if (!message && !tooLarge) {
+                const auto early = m_early.constFind(key);
                 if (early != m_early.constEnd()) {
                     message = *early;
                     if (headerOnly)
                         message->body.clear();
                 }
+                tooLarge = m_earlyTooLarge.contains(key);
             }
-            m_early.remove({n, item.toUpper()});
+            m_early.remove(key);
+            m_earlyTooLarge.remove(key);
+            if (tooLarge)
+                throw MessageTooLarge(QStringLiteral("The message is larger than %1.")
+                                          .arg(FetchedMessage::sizeText(m_messageLimit)));
             if (!message)
                 throw Error(problem.isEmpty()
                                 ? QStringLiteral("The server sent no %1 for message %2.")
                                       .arg(QString::fromLatin1(item), QString::number(n))
                                 : problem);
+            // NIL, an empty string or an empty literal: the message was
+            // expunged by another session while this one could not yet be
+            // told (RFC 3501 section 7.4.1 forbids EXPUNGE during a FETCH).
+            if (message->header.isEmpty() && message->body.isEmpty())
+                throw MessageGone(
+                    QStringLiteral("The server no longer has message %1; another program may "
+                                   "have deleted it.")
+                        .arg(n));
             return *message;
         }
         const std::optional<int> number = fetchNumber(line);
@@ -251,22 +307,18 @@ FetchedMessage Imap4Client::readFetch(const QByteArray &tag, int n, const QByteA
         }
         if (line.toUpper().endsWith(" (" + item)) {
             // No literal: the data follows line by line up to a line ")".
-            FetchedMessage lines;
-            bool inHeader = true;
-            for (QByteArray data = readLine(); data != ")"; data = readLine()) {
-                if (inHeader && data.isEmpty()) {
-                    if (!headerOnly)
-                        inHeader = false;
-                    continue;
-                }
-                (inHeader ? lines.header : lines.body) += data + "\r\n";
-            }
-            message = lines;
+            message = readLineData(headerOnly);
+            tooLarge = !message;
             continue;
         }
         const Fetch response = readResponse(line);
         try {
             if (const auto value = fetchItem(response, item)) {
+                if (response.tooLarge) {
+                    tooLarge = true;
+                    message.reset();
+                    continue;
+                }
                 message = FetchedMessage::split(*value);
                 if (headerOnly)
                     message->body.clear();
@@ -276,6 +328,49 @@ FetchedMessage Imap4Client::readFetch(const QByteArray &tag, int n, const QByteA
             problem = e.message();
         }
     }
+}
+
+std::optional<FetchedMessage> Imap4Client::readLineData(bool headerOnly)
+{
+    // Lines of any length while the whole stays within the message limit;
+    // past it, the lines are only looked at for the ")".
+    FetchedMessage lines;
+    bool inHeader = true;
+    bool tooLarge = false;
+    qint64 total = 0;
+    for (;;) {
+        const qint64 room = tooLarge ? 1 : qMax<qint64>(1, m_messageLimit - total);
+        std::optional<QByteArray> data;
+        try {
+            data = m_connection.readDataLine(room);
+        } catch (const Error &) {
+            m_connection.close();
+            m_state = State::NonAuthenticated;
+            throw;
+        }
+        if (!data) {
+            tooLarge = true;
+            continue;
+        }
+        if (*data == ")")
+            break;
+        if (tooLarge)
+            continue;
+        total += data->size() + 2;
+        if (total > m_messageLimit) {
+            tooLarge = true;
+            continue;
+        }
+        if (inHeader && data->isEmpty()) {
+            if (!headerOnly)
+                inHeader = false;
+            continue;
+        }
+        (inHeader ? lines.header : lines.body) += *data + "\r\n";
+    }
+    if (tooLarge)
+        return std::nullopt;
+    return lines;
 }
 
 QByteArray Imap4Client::fetchHeader(int n)
@@ -305,10 +400,14 @@ QByteArray Imap4Client::tagOf(const QByteArray &line)
 
 void Imap4Client::keepEarly(int n, const Fetch &response)
 {
-    for (const QByteArray item : {QByteArray("RFC822.HEADER"), QByteArray("RFC822")}) {
+    for (const QByteArray &item : {QByteArray("RFC822.HEADER"), QByteArray("RFC822")}) {
         try {
-            if (const auto value = fetchItem(response, item))
-                m_early.insert({n, item}, FetchedMessage::split(*value));
+            if (const auto value = fetchItem(response, item)) {
+                if (response.tooLarge)
+                    m_earlyTooLarge.insert({n, item});
+                else
+                    m_early.insert({n, item}, FetchedMessage::split(*value));
+            }
         } catch (const Error &) {
             // Not a reply this client reads; the fetch it belongs to fails
             // in its own turn.
@@ -346,6 +445,46 @@ void Imap4Client::markDeleted(const QList<int> &numbers)
         set.append(QByteArray::number(n));
     guarded([&] {
         run("STORE " + set.join(',') + " +FLAGS.SILENT (\\Deleted)", {}, nullptr);
+        return 0;
+    });
+}
+
+void Imap4Client::expunge(const QList<int> &numbers)
+{
+    requireState({State::Selected});
+    if (numbers.isEmpty())
+        return;
+    QByteArrayList set;
+    for (int n : numbers)
+        set.append(QByteArray::number(n));
+    guarded([&] {
+        if (!hasCapability("UIDPLUS")) {
+            // EXPUNGE, RFC 3501 section 6.4.3.
+            run("EXPUNGE", {}, nullptr);
+            return 0;
+        }
+        // The UIDs of exactly our messages (FETCH, RFC 3501 section 6.4.5).
+        // No EXPUNGE may come during a FETCH (section 7.4.1), so the numbers
+        // still name the messages that were flagged.
+        QByteArrayList uids;
+        run("FETCH " + set.join(',') + " (UID)", {}, [&](const Fetch &response) {
+            const std::optional<int> n = fetchNumber(response.lines.first());
+            if (!n || !numbers.contains(*n))
+                return;
+            try {
+                if (const auto uid = fetchItem(response, "UID")) {
+                    bool ok = false;
+                    const uint value = uid->toUInt(&ok);
+                    if (ok && value > 0 && !uids.contains(*uid))
+                        uids.append(*uid);
+                }
+            } catch (const Error &) {
+                // Not a response we can read: that message is left alone.
+            }
+        });
+        // UID EXPUNGE, RFC 4315 section 2.1.
+        if (!uids.isEmpty())
+            run("UID EXPUNGE " + uids.join(','), {}, nullptr);
         return 0;
     });
 }

@@ -5,8 +5,9 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QPair>
 #include <QList>
+#include <QPair>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -17,11 +18,15 @@ namespace bf
 class LineConnection;
 
 // A small IMAP4 client (RFC 3501) for the mailbox "INBOX": LOGIN, SELECT,
-// FETCH of RFC822.HEADER and of RFC822, STORE +FLAGS.SILENT (\Deleted) and
-// LOGOUT, over a line connection it is given. Commands are tagged "C1",
-// "C2", ... from the greeting on. Every failure throws bf::Error; when the
-// connection fails it is closed and the client is back in "Non
-// Authenticated", so nothing is read out of step.
+// FETCH of RFC822.HEADER and of RFC822, STORE +FLAGS.SILENT (\Deleted),
+// the removal of the messages so flagged (UID EXPUNGE of RFC 4315 where the
+// server offers UIDPLUS, else EXPUNGE) and LOGOUT, over a line connection it
+// is given. Commands are tagged "C1", "C2", ... from the greeting on. Every
+// failure throws bf::Error; when the connection fails it is closed and the
+// client is back in "Non Authenticated", so nothing is read out of step.
+// A message larger than the message limit is read and dropped
+// (MessageTooLarge); one the server answers with NIL or nothing is gone
+// (MessageGone); after both the connection is still open and in step.
 class Imap4Client
 {
 public:
@@ -29,8 +34,12 @@ public:
 
     explicit Imap4Client(LineConnection &connection) : m_connection(connection) {}
 
-    // Runs right after the network connection is made, before the greeting.
+    // Runs once the server's greeting has come, before it is checked and
+    // before logging in.
     void setConnectedHandler(std::function<void()> handler) { m_connected = std::move(handler); }
+    // The largest header or message taken, line ends counted
+    // (FetchedMessage::maxSize unless set).
+    void setMessageLimit(qint64 bytes) { m_messageLimit = bytes; }
 
     // Connects, reads the greeting and, unless it is PREAUTH, logs in. User
     // name and password go as quoted strings, or as literals when they hold
@@ -58,6 +67,16 @@ public:
     FetchedMessage readFetched(const QByteArray &tag, int n, bool headerOnly);
     // STORE numbers +FLAGS.SILENT (\Deleted); nothing is sent for no numbers.
     void markDeleted(const QList<int> &numbers);
+    // Removes the messages (flagged deleted before) from the mailbox: with
+    // UIDPLUS, their UIDs are fetched and exactly they are expunged (UID
+    // EXPUNGE, RFC 4315 section 2.1); otherwise EXPUNGE (RFC 3501 section
+    // 6.4.3), which removes every message flagged deleted. Nothing is sent for
+    // no numbers. A refusal throws with the connection open. The message
+    // numbers of the session are no longer valid afterwards.
+    void expunge(const QList<int> &numbers);
+    // Whether the server offers the capability (upper case), as it told in
+    // its greeting or log-in reply, else as the command CAPABILITY tells.
+    bool hasCapability(const QByteArray &name);
     // LOGOUT. The connection is closed in any case; a failure reply still
     // throws, after closing.
     void logout();
@@ -82,6 +101,10 @@ private:
     FetchedMessage fetch(int n, const QByteArray &item, bool headerOnly);
     FetchedMessage readFetch(const QByteArray &tag, int n, const QByteArray &item, bool headerOnly);
     void keepEarly(int n, const ImapResponse::Fetch &response);
+    // Data sent line by line up to a line ")" alone (no literal); nothing
+    // when it is larger than the message limit (then read to its end).
+    std::optional<FetchedMessage> readLineData(bool headerOnly);
+    void noteCapabilities(const std::optional<QByteArrayList> &list);
     static QByteArray tagOf(const QByteArray &line);
     // Calls work; when it fails with the connection gone, the client is back
     // in "Non Authenticated".
@@ -96,6 +119,11 @@ private:
     QHash<QPair<int, QByteArray>, FetchedMessage> m_early;
     // Tagged replies that came before their command's turn, by tag.
     QHash<QByteArray, QByteArray> m_earlyTagged;
+    // Early FETCH data that was larger than the message limit.
+    QSet<QPair<int, QByteArray>> m_earlyTooLarge;
+    qint64 m_messageLimit = FetchedMessage::maxSize;
+    QByteArrayList m_capabilities;
+    bool m_capabilitiesKnown = false;
 };
 
 } // namespace bf

@@ -95,6 +95,38 @@ std::optional<int> existsCount(const QByteArray &line)
     return ok && count >= 0 ? std::optional<int>(count) : std::nullopt;
 }
 
+static QByteArrayList capabilityWords(const QByteArray &words)
+{
+    QByteArrayList list;
+    for (const QByteArray &word : words.split(' '))
+        if (!word.isEmpty())
+            list.append(word.toUpper());
+    return list;
+}
+
+std::optional<QByteArrayList> capabilityResponse(const QByteArray &line)
+{
+    static const QByteArray start = "* CAPABILITY";
+    if (line.size() < start.size() ||
+        qstrnicmp(line.constData(), start.constData(), start.size()) != 0)
+        return std::nullopt;
+    if (line.size() > start.size() && line.at(start.size()) != ' ')
+        return std::nullopt;
+    return capabilityWords(line.mid(start.size()));
+}
+
+std::optional<QByteArrayList> capabilityCode(const QByteArray &text)
+{
+    static const QByteArray start = "[CAPABILITY";
+    if (text.size() < start.size() ||
+        qstrnicmp(text.constData(), start.constData(), start.size()) != 0)
+        return std::nullopt;
+    const qsizetype close = text.indexOf(']');
+    if (close < 0 || (close > start.size() && text.at(start.size()) != ' '))
+        return std::nullopt;
+    return capabilityWords(text.mid(start.size(), close - start.size()));
+}
+
 Argument argument(const QByteArray &value)
 {
     // quoted = DQUOTE *(any 7-bit character but CR, LF and NUL, with "\" and

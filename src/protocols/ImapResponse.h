@@ -41,6 +41,15 @@ std::optional<qint64> literalSize(const QByteArray &line);
 // "* n EXISTS" (RFC 3501 section 7.3.1): n, or nothing for another line.
 std::optional<int> existsCount(const QByteArray &line);
 
+// The capabilities (upper-cased) of an untagged CAPABILITY response (RFC
+// 3501 section 7.2.1), or nothing for another line:
+//   "*" SP "CAPABILITY" *(SP capability)
+std::optional<QByteArrayList> capabilityResponse(const QByteArray &line);
+// The capabilities of a CAPABILITY response code at the start of the text
+// of a greeting or tagged reply (RFC 3501 section 7.1), or nothing:
+//   "[" "CAPABILITY" *(SP capability) "]" [SP text]
+std::optional<QByteArrayList> capabilityCode(const QByteArray &text);
+
 // How a LOGIN argument goes on the wire (RFC 3501 section 4.3): a quoted
 // string when every byte may stand in one, otherwise a literal whose bytes
 // the client sends after the server's continuation.
@@ -55,6 +64,9 @@ Argument argument(const QByteArray &value);
 struct Fetch {
     QList<QByteArray> lines;
     QList<QByteArray> literals;
+    // A literal was larger than the reader takes: it was read and dropped,
+    // and stands here as an empty one.
+    bool tooLarge = false;
 };
 
 // "* n FETCH (" at the start of line: n, or nothing.

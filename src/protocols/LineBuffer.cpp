@@ -30,20 +30,20 @@ void LineBuffer::compact()
     }
 }
 
-std::optional<QByteArray> LineBuffer::takeLine()
+std::optional<QByteArray> LineBuffer::takeLine(qsizetype maxLength)
 {
     const qsizetype end = m_data.indexOf('\n', m_start);
     if (end < 0) {
         // Room for the longest allowed line and the CR of its line end.
         const qsizetype waiting = size();
-        if (waiting > maxLineLength + 1 || (waiting == maxLineLength + 1 && !m_data.endsWith('\r')))
+        if (waiting > maxLength + 1 || (waiting == maxLength + 1 && !m_data.endsWith('\r')))
             throw lineTooLong();
         return std::nullopt;
     }
     qsizetype length = end - m_start;
     if (length > 0 && m_data.at(end - 1) == '\r')
         --length;
-    if (length > maxLineLength)
+    if (length > maxLength)
         throw lineTooLong();
     QByteArray line = m_data.mid(m_start, length);
     m_start = end + 1;
@@ -57,6 +57,26 @@ std::optional<QByteArray> LineBuffer::takeBytes(qsizetype count)
     QByteArray block = m_data.mid(m_start, count);
     m_start += count;
     return block;
+}
+
+bool LineBuffer::skipLine()
+{
+    const qsizetype end = m_data.indexOf('\n', m_start);
+    if (end < 0) {
+        clear();
+        return false;
+    }
+    m_start = end + 1;
+    return true;
+}
+
+qsizetype LineBuffer::skipBytes(qsizetype count)
+{
+    const qsizetype dropped = qMin(count, size());
+    m_start += dropped;
+    if (m_start == m_data.size())
+        clear();
+    return dropped;
 }
 
 } // namespace bf

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace bf {
 
@@ -23,12 +24,27 @@ public:
     virtual QByteArray readLine() = 0;
     // Exactly count bytes (IMAP literals).
     virtual QByteArray readBytes(qint64 count) = 0;
+    // A line of message data (the lines of a POP3 RETR or TOP reply, IMAP
+    // data sent line by line), which may be far longer than a status line:
+    // at most maxLength characters without its line end. A longer line is
+    // read to its end and dropped, and nothing is answered; the connection
+    // stays in step. By default the line is read byte by byte.
+    virtual std::optional<QByteArray> readDataLine(qint64 maxLength);
+    // Reads count bytes and drops them (a literal too large to keep). By
+    // default in blocks through readBytes.
+    virtual void skipBytes(qint64 count);
     // Writes bytes as they are.
     virtual void write(const QByteArray &bytes) = 0;
     // Writes the line followed by CR LF.
     void writeLine(const QByteArray &line) { write(line + "\r\n"); }
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
+
+    // Limits how long open() and the first line read after it (the server's
+    // greeting) may take together; 0 is no limit, the default. Past it the
+    // connection fails with an error that says so. Connections that never
+    // wait (test scripts) ignore it.
+    virtual void setConnectTimeout(int milliseconds) { (void)milliseconds; }
 
     // Status notices ("Connecting to %s.", "Connected.", ...) for the status box.
     void setStatusHandler(std::function<void(const QString &)> handler) { m_status = std::move(handler); }

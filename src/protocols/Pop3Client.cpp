@@ -37,16 +37,45 @@ QByteArray Pop3Client::readRequired()
     return reply.text;
 }
 
-std::optional<QByteArray> Pop3Client::readDataLine()
+bool Pop3Client::readData(const std::function<void(QByteArray &line)> &take)
 {
     // RFC 1939 section 3: a line of "." alone ends the data; a line that
-    // starts with the termination octet has been byte-stuffed.
-    QByteArray line = readLine();
-    if (line == ".")
-        return std::nullopt;
-    if (line.startsWith(".."))
-        line.remove(0, 1);
-    return line;
+    // starts with the termination octet has been byte-stuffed. The limit is
+    // on the whole: once past it, lines are only looked at for the ".".
+    qint64 total = 0;
+    bool tooLarge = false;
+    for (;;) {
+        const qint64 room = tooLarge ? 1 : qMax<qint64>(1, m_messageLimit - total);
+        std::optional<QByteArray> line;
+        try {
+            line = m_connection.readDataLine(room);
+        } catch (const Error &) {
+            m_connection.close();
+            throw;
+        }
+        if (!line) {
+            tooLarge = true;
+            continue;
+        }
+        if (*line == ".")
+            return !tooLarge;
+        if (tooLarge)
+            continue;
+        if (line->startsWith(".."))
+            line->remove(0, 1);
+        total += line->size() + 2;
+        if (total > m_messageLimit) {
+            tooLarge = true;
+            continue;
+        }
+        take(*line);
+    }
+}
+
+static MessageTooLarge tooLargeError(qint64 limit)
+{
+    return MessageTooLarge(
+        QStringLiteral("The message is larger than %1.").arg(FetchedMessage::sizeText(limit)));
 }
 
 void Pop3Client::connectAndLogin(const QString &host, quint16 port, bool tls, const QString &user,
@@ -54,10 +83,11 @@ void Pop3Client::connectAndLogin(const QString &host, quint16 port, bool tls, co
 {
     m_connection.open(host, port, tls);
     try {
+        // Greeting, RFC 1939 section 4.
+        const QByteArray line = readLine();
         if (m_connected)
             m_connected();
-        // Greeting, RFC 1939 section 4.
-        const Pop3Reply greeting = Pop3Reply::parse(readLine());
+        const Pop3Reply greeting = Pop3Reply::parse(line);
         if (!greeting.ok)
             throw Error(greeting.errorText());
         // USER and PASS, RFC 1939 section 7.
@@ -130,10 +160,12 @@ void Pop3Client::readHeaderStatus()
 QByteArray Pop3Client::readHeaderLines()
 {
     QByteArray header;
-    while (const auto line = readDataLine()) {
-        if (!line->isEmpty())
-            header += *line + "\r\n";
-    }
+    const bool whole = readData([&header](QByteArray &line) {
+        if (!line.isEmpty())
+            header += line + "\r\n";
+    });
+    if (!whole)
+        throw tooLargeError(m_messageLimit);
     return header;
 }
 
@@ -149,12 +181,14 @@ std::optional<FetchedMessage> Pop3Client::readRetrieved()
         return std::nullopt;
     FetchedMessage message;
     bool inHeader = true;
-    while (const auto line = readDataLine()) {
-        if (inHeader && line->isEmpty())
+    const bool whole = readData([&](QByteArray &line) {
+        if (inHeader && line.isEmpty())
             inHeader = false;
         else
-            (inHeader ? message.header : message.body) += *line + "\r\n";
-    }
+            (inHeader ? message.header : message.body) += line + "\r\n";
+    });
+    if (!whole)
+        throw tooLargeError(m_messageLimit);
     return message;
 }
 

@@ -17,9 +17,11 @@ class LineConnection;
 
 // A POP3 client (RFC 1939) that uses exactly USER, PASS, STAT, LIST n,
 // TOP n 0, RETR n, DELE n and QUIT, over a line connection it is given. Every
-// failure throws bf::Error; after a connection failure (including a line
-// over 16384 characters) the connection is closed, so no later reply is ever
-// read out of step.
+// failure throws bf::Error; after a connection failure (including a status
+// line over 16384 characters) the connection is closed, so no later reply is
+// ever read out of step. Lines of message data (TOP, RETR) may be of any
+// length while the message stays within the message limit; a larger message
+// is read to its end and dropped (MessageTooLarge), the connection in step.
 //
 // Besides the one-command operations, LIST, TOP, RETR and DELE can be sent
 // ahead of reading the replies to the ones before (send(), then the matching
@@ -31,8 +33,13 @@ public:
     enum class Command { Size, Header, Retrieve, Delete };
     explicit Pop3Client(LineConnection &connection) : m_connection(connection) {}
 
-    // Runs right after the network connection is made, before the greeting.
+    // Runs once the server's greeting has come, before it is checked and
+    // before logging in.
     void setConnectedHandler(std::function<void()> handler) { m_connected = std::move(handler); }
+    // The largest header or message taken, line ends counted
+    // (FetchedMessage::maxSize unless set).
+    void setMessageLimit(qint64 bytes) { m_messageLimit = bytes; }
+    qint64 messageLimit() const { return m_messageLimit; }
 
     // Connects, requires the "+OK" greeting and logs in with USER and PASS.
     // Any failure closes the connection; the error carries the server's text.
@@ -45,8 +52,10 @@ public:
     // LIST n: the size of message n in octets, -1 when the reply has none.
     qint64 messageSize(int n);
     // TOP n 0: the header lines of message n (empty lines left out).
+    // Throws MessageTooLarge past the message limit.
     QByteArray header(int n);
-    // RETR n: message n; nothing when the server answers "-ERR".
+    // RETR n: message n; nothing when the server answers "-ERR". Throws
+    // MessageTooLarge past the message limit.
     std::optional<FetchedMessage> retrieve(int n);
     // DELE n: marks message n for deletion at QUIT.
     void deleteMessage(int n);
@@ -75,11 +84,14 @@ private:
     // Reads a reply line and requires "+OK"; answers the reply text.
     QByteArray readRequired();
     QByteArray readLine();
-    // Multi-line data up to the line "." with dot-unstuffing.
-    std::optional<QByteArray> readDataLine();
+    // Multi-line data up to the line "." with dot-unstuffing, each line given
+    // to take. Past the message limit the rest is read and dropped, and the
+    // answer is false.
+    bool readData(const std::function<void(QByteArray &line)> &take);
 
     LineConnection &m_connection;
     std::function<void()> m_connected;
+    qint64 m_messageLimit = FetchedMessage::maxSize;
 };
 
 } // namespace bf

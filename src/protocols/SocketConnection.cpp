@@ -3,8 +3,10 @@
 #include "common/Dialogs.h"
 #include "common/Error.h"
 #include "protocols/CertificateMemory.h"
+#include "protocols/CertificateRefused.h"
 #include "protocols/HostResolver.h"
 
+#include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
@@ -80,6 +82,32 @@ static QString addressText(const sockaddr *address)
     return QString::fromLatin1(text);
 }
 
+// A distinguished name in the form of RFC 2253 ("CN=localhost,O=Example"),
+// its non-ASCII characters kept as UTF-8.
+static QString nameText(const X509_NAME *name)
+{
+    if (!name)
+        return QString();
+    BIO *bio = BIO_new(BIO_s_mem());
+    if (!bio)
+        return QString();
+    X509_NAME_print_ex(bio, name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
+    char *data = nullptr;
+    const long length = BIO_get_mem_data(bio, &data);
+    const QString text = QString::fromUtf8(data, qsizetype(length));
+    BIO_free(bio);
+    return text;
+}
+
+static QDateTime timeOf(const ASN1_TIME *time)
+{
+    tm t{};
+    if (!time || ASN1_TIME_to_tm(time, &t) != 1)
+        return QDateTime();
+    return QDateTime(QDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday),
+                     QTime(t.tm_hour, t.tm_min, t.tm_sec), Qt::UTC);
+}
+
 SocketConnection::SocketConnection(Dialogs *dialogs, CertificateMemory *memory)
     : m_dialogs(dialogs), m_memory(memory)
 {
@@ -127,13 +155,32 @@ void SocketConnection::runIdleHook()
         fail(QStringLiteral("The connection was cancelled."));
 }
 
+void SocketConnection::cancelAfterSilence(int milliseconds)
+{
+    m_silenceLimit = milliseconds;
+    m_lastHeard.start();
+}
+
+void SocketConnection::checkTime()
+{
+    if (m_deadline.hasExpired())
+        fail(QStringLiteral("The server did not answer within %1 seconds.")
+                 .arg((m_connectTimeout + 999) / 1000));
+    if (m_silenceLimit > 0 && m_lastHeard.isValid() && m_lastHeard.elapsed() >= m_silenceLimit)
+        fail(QStringLiteral("The server did not answer, so the connection was cut."));
+}
+
 void SocketConnection::waitFor(short events)
 {
     for (;;) {
         if (m_aborted)
             fail(QStringLiteral("The connection was cancelled."));
+        checkTime();
+        int slice = sliceMilliseconds;
+        if (!m_deadline.isForever())
+            slice = int(qBound<qint64>(0, m_deadline.remainingTime(), qint64(slice)));
         pollfd p{m_fd, events, 0};
-        const int rc = ::poll(&p, 1, sliceMilliseconds);
+        const int rc = ::poll(&p, 1, slice);
         if (rc < 0 && errno != EINTR)
             fail(QStringLiteral("Waiting for the server failed: %1.").arg(systemError(errno)));
         if (rc > 0) {
@@ -152,9 +199,12 @@ void SocketConnection::open(const QString &host, quint16 port, bool tls)
         close();
     BusyGuard busy(*this);
     m_aborted = false;
+    m_silenceLimit = 0;
     m_fingerprint.clear();
     m_host = host;
     m_sinceIdle.start();
+    m_deadline = m_connectTimeout > 0 ? QDeadlineTimer(m_connectTimeout)
+                                      : QDeadlineTimer(QDeadlineTimer::Forever);
     connectTcp(host, port);
     if (tls)
         startTls(host, port);
@@ -174,6 +224,11 @@ void SocketConnection::connectTcp(const QString &host, quint16 port)
         if (m_aborted) {
             resolver.cancel();
             throw Error(QStringLiteral("The connection was cancelled."));
+        }
+        if (m_deadline.hasExpired()) {
+            resolver.cancel();
+            throw Error(QStringLiteral("The server did not answer within %1 seconds.")
+                            .arg((m_connectTimeout + 999) / 1000));
         }
     }
     QString lastError;
@@ -263,14 +318,27 @@ void SocketConnection::checkCertificate(const QString &host, quint16 port)
         return;
     if (m_memory && m_memory->acceptedFingerprint(host, port) == m_fingerprint)
         return;
-    const QString reason = QString::fromUtf8(X509_verify_cert_error_string(verified));
+    ServerCertificate question;
+    question.host = host;
+    question.port = port;
+    question.reason = QString::fromUtf8(X509_verify_cert_error_string(verified));
+    question.fingerprint = m_fingerprint;
+    question.subject = nameText(X509_get_subject_name(certificate));
+    question.issuer = nameText(X509_get_issuer_name(certificate));
+    question.validFrom = timeOf(X509_get0_notBefore(certificate));
+    question.validUntil = timeOf(X509_get0_notAfter(certificate));
     // The question is modal; the server waits meanwhile, nothing is sent.
-    const bool accepted =
-        m_dialogs && m_dialogs->acceptCertificate(host, port, reason, m_fingerprint);
-    if (!accepted)
-        fail(QStringLiteral("The certificate of %1 was refused: %2.").arg(host, reason));
+    const bool accepted = m_dialogs && m_dialogs->acceptCertificate(question);
+    if (!accepted) {
+        release();
+        throw CertificateRefused(
+            QStringLiteral("The certificate of %1 was refused: %2.").arg(host, question.reason));
+    }
     if (m_memory)
         m_memory->rememberFingerprint(host, port, m_fingerprint);
+    // The time the user took to answer does not count against the server.
+    if (!m_deadline.isForever())
+        m_deadline = QDeadlineTimer(m_connectTimeout);
 }
 
 void SocketConnection::receive()
@@ -283,6 +351,7 @@ void SocketConnection::receive()
             const int rc = SSL_read_ex(m_ssl, chunk, sizeof chunk, &got);
             if (rc == 1) {
                 m_in.append(QByteArray(chunk, qsizetype(got)));
+                m_lastHeard.restart();
                 return;
             }
             const int error = SSL_get_error(m_ssl, rc);
@@ -299,6 +368,7 @@ void SocketConnection::receive()
             const ssize_t got = ::recv(m_fd, chunk, sizeof chunk, 0);
             if (got > 0) {
                 m_in.append(QByteArray(chunk, qsizetype(got)));
+                m_lastHeard.restart();
                 return;
             }
             if (got == 0)
@@ -324,8 +394,34 @@ QByteArray SocketConnection::readLine()
             // What follows the over-long line would be read out of step.
             fail(e.message());
         }
-        if (line)
+        if (line) {
+            arrived();
             return *line;
+        }
+        receive();
+    }
+}
+
+std::optional<QByteArray> SocketConnection::readDataLine(qint64 maxLength)
+{
+    if (!isOpen())
+        throw Error(QStringLiteral("Not connected."));
+    BusyGuard busy(*this);
+    for (;;) {
+        std::optional<QByteArray> line;
+        try {
+            line = m_in.takeLine(qsizetype(maxLength));
+        } catch (const Error &) {
+            // Longer than the caller can take: drop it as it comes, so the
+            // buffer never holds more of it than one read brings.
+            while (!m_in.skipLine())
+                receive();
+            return std::nullopt;
+        }
+        if (line) {
+            arrived();
+            return line;
+        }
         receive();
     }
 }
@@ -336,8 +432,23 @@ QByteArray SocketConnection::readBytes(qint64 count)
         throw Error(QStringLiteral("Not connected."));
     BusyGuard busy(*this);
     for (;;) {
-        if (auto block = m_in.takeBytes(count))
+        if (auto block = m_in.takeBytes(count)) {
+            arrived();
             return *block;
+        }
+        receive();
+    }
+}
+
+void SocketConnection::skipBytes(qint64 count)
+{
+    if (!isOpen())
+        throw Error(QStringLiteral("Not connected."));
+    BusyGuard busy(*this);
+    for (;;) {
+        count -= m_in.skipBytes(qsizetype(qMin<qint64>(count, 1 << 30)));
+        if (count <= 0)
+            return;
         receive();
     }
 }

@@ -24,7 +24,7 @@ public:
 
     virtual bool isPop() const = 0;
 
-    // Runs once the network connection is made, before logging in.
+    // Runs once the server's greeting has come, before logging in.
     void setConnectedHandler(std::function<void()> handler) { m_connected = std::move(handler); }
 
     // Connects and logs in (POP3: USER, PASS; IMAP4: greeting, LOGIN).
@@ -36,12 +36,19 @@ public:
     virtual QByteArray header(int n) = 0;
     // POP3: LIST n (-1 when the reply holds no number). IMAP4: 9999, not asked.
     virtual qint64 size(int n) = 0;
-    // The whole message n; nothing when the server refuses it.
+    // The whole message n; nothing when the server refuses it. Throws
+    // MessageTooLarge (past the account's message limit) and MessageGone
+    // (another program deleted it) with the connection still open.
     virtual std::optional<QByteArray> retrieve(int n) = 0;
     // POP3: DELE n, which takes effect at QUIT.
     virtual void deleteMessage(int n) = 0;
     // IMAP4: one STORE ... +FLAGS.SILENT (\Deleted) for all the numbers.
     virtual void markDeleted(const QList<int> &numbers) = 0;
+    // IMAP4: removes the messages flagged by markDeleted from the server
+    // (UID EXPUNGE of exactly these where the server offers UIDPLUS, else
+    // EXPUNGE). A refusal throws with the connection still open. POP3: the
+    // DELEs take effect at QUIT; nothing to do.
+    virtual void expunge(const QList<int> &numbers) { (void)numbers; }
     // Tells the source which headers (with their sizes), or which whole
     // messages, will be asked for next, in that order, so that it may ask the
     // server ahead (pipelining). With the messages come the ones that will be

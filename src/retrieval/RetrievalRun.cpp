@@ -2,12 +2,28 @@
 
 #include "common/Dialogs.h"
 #include "common/Error.h"
+#include "protocols/CertificateRefused.h"
+#include "protocols/FetchedMessage.h"
 #include "retrieval/MailSource.h"
 #include "retrieval/MessageParser.h"
 #include "retrieval/TransferRule.h"
+#include "store/TDataForm.h"
+
+#include <QDir>
 
 namespace bf
 {
+
+// True when a store failed for want of space: SQLite's SQLITE_FULL, or a
+// file write refused with ENOSPC, EDQUOT or EFBIG.
+static bool isDiskFull(const QString &error)
+{
+    for (const char *sign :
+         {"disk is full", "No space left on device", "Disk quota exceeded", "File too large"})
+        if (error.contains(QLatin1String(sign), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
 
 QString HeaderRow::sizeText(qint64 size)
 {
@@ -18,7 +34,8 @@ QString HeaderRow::sizeText(qint64 size)
 
 RetrievalRun::RetrievalRun(MailSource &source, TDataForm &data, Settings &settings,
                            Dialogs &dialogs, Hooks hooks)
-    : m_source(source), m_settings(settings), m_dialogs(dialogs), m_hooks(std::move(hooks)),
+    : m_source(source), m_data(data), m_settings(settings), m_dialogs(dialogs),
+      m_hooks(std::move(hooks)),
       m_storer(data, settings, dialogs, [this](const QString &line) { status(line); })
 {
     m_source.setConnectedHandler([this] {
@@ -42,15 +59,11 @@ RetrievalRun::Listing RetrievalRun::listHeaders()
     if (!m_source.isConnected()) {
         try {
             m_source.connectAndLogin();
+        } catch (const CertificateRefused &e) {
+            connectFailed(e, true);
+            return Listing::ConnectFailed;
         } catch (const Error &e) {
-            const QString message =
-                m_stageMark
-                    ? QStringLiteral("An error occured: ") + e.message().trimmed()
-                    : QStringLiteral("Can't connect to server, please check your connection.");
-            m_dialogs.information(message);
-            status(message);
-            m_stageMark = false;
-            close();
+            connectFailed(e, false);
             return Listing::ConnectFailed;
         }
     }
@@ -106,17 +119,57 @@ RetrievalRun::Listing RetrievalRun::listHeaders()
     return Listing::Listed;
 }
 
-bool RetrievalRun::storeTwice(const QByteArray &raw, const QString &mailbox)
+void RetrievalRun::connectFailed(const Error &e, bool certificate)
+{
+    QString message;
+    if (m_stageMark) {
+        message = QStringLiteral("An error occured: ") + e.message().trimmed();
+    } else if (certificate) {
+        // The network worked but the server was not trusted: that is the
+        // reason to show, not a connection to check.
+        message = e.message().trimmed();
+    } else {
+        // What went wrong, for the status box; the box says what to do.
+        status(e.message().trimmed());
+        message = QStringLiteral("Can't connect to server, please check your connection.");
+    }
+    m_dialogs.information(message);
+    status(message);
+    m_stageMark = false;
+    close();
+}
+
+RetrievalRun::StoreResult RetrievalRun::storeTwice(const QByteArray &raw, const QString &mailbox)
 {
     const ReceivedMessage message = MessageParser::parse(raw);
     if (m_storer.store(message, mailbox) == ReceivedMessageStorer::Result::Stored ||
         m_storer.store(message, mailbox) == ReceivedMessageStorer::Result::Stored)
-        return true;
+        return StoreResult::Stored;
+    // A full disk fails every message after this one as well: one message
+    // for the run instead of one box per message.
+    if (isDiskFull(m_storer.lastFailure()))
+        return StoreResult::DiskFull;
     m_dialogs.message(QStringLiteral("Write fail when trying to store the mail in the mailbox! "
                                      "If this problem persist, you have to switch to a different "
                                      "mailbox, for checking mail!"),
                       QStringLiteral("Write failed"), Dialogs::Icon::Information, Dialogs::Ok);
-    return false;
+    return StoreResult::NotStored;
+}
+
+void RetrievalRun::removeMarked(const QList<int> &numbers)
+{
+    // The messages flagged deleted would otherwise stay on the server, to be
+    // listed and downloaded again at every check.
+    try {
+        m_source.expunge(numbers);
+    } catch (const Error &e) {
+        if (m_source.isConnected())
+            status(QStringLiteral("The server did not remove the messages marked as deleted "
+                                  "(%1); they stay on the server, marked as deleted.")
+                       .arg(e.message().trimmed()));
+        else
+            status(QStringLiteral("Connection lost: ") + e.message().trimmed());
+    }
 }
 
 RetrievalRun::Outcome RetrievalRun::download()
@@ -153,13 +206,41 @@ RetrievalRun::Outcome RetrievalRun::download()
 
     QList<int> toMark;
     for (const HeaderRow &row : std::as_const(m_rows)) {
+        if (m_stopRequested) {
+            outcome.stopped = true;
+            status(QStringLiteral("Stopped: %1 message(s) stored; the messages not yet "
+                                  "downloaded stay on the server.")
+                       .arg(outcome.stored));
+            break;
+        }
         const TransferRule rule = row.ticked ? TransferRule::checkedItems(m_settings)
                                              : TransferRule::uncheckedItems(m_settings);
         bool stored = true; // a message not to be downloaded may be deleted as it is
         if (rule.transfer) {
             try {
                 const std::optional<QByteArray> raw = m_source.retrieve(row.number);
-                stored = raw && storeTwice(*raw, rule.mailbox);
+                stored = false;
+                if (raw) {
+                    switch (storeTwice(*raw, rule.mailbox)) {
+                    case StoreResult::Stored:
+                        stored = true;
+                        break;
+                    case StoreResult::NotStored:
+                        break;
+                    case StoreResult::DiskFull:
+                        outcome.diskFull = true;
+                        break;
+                    }
+                }
+            } catch (const MessageTooLarge &e) {
+                stored = false;
+                status(QStringLiteral("Message %1 was skipped and stays on the server: %2")
+                           .arg(QString::number(row.number), e.message()));
+            } catch (const MessageGone &) {
+                stored = false;
+                status(QStringLiteral("Message %1 is no longer on the server (another program "
+                                      "deleted it): nothing was stored.")
+                           .arg(row.number));
             } catch (const Error &e) {
                 stored = false;
                 if (!m_source.isConnected()) {
@@ -176,6 +257,21 @@ RetrievalRun::Outcome RetrievalRun::download()
                 ++outcome.stored;
             else
                 ++outcome.failed;
+            if (outcome.diskFull) {
+                // Stop at once: every later message would fail the same way.
+                // What was stored stays; nothing more is deleted.
+                m_diskFullText =
+                    QStringLiteral("The disk is full: message %1 could not be stored in the "
+                                   "folder %2. Checking mail stopped there: the %3 message(s) "
+                                   "stored before are kept, and the messages not yet downloaded "
+                                   "stay on the server. Please free some disk space and check "
+                                   "mail again.")
+                        .arg(QString::number(row.number),
+                             QDir::toNativeSeparators(m_data.programFolder()),
+                             QString::number(outcome.stored));
+                status(m_diskFullText);
+                break;
+            }
         }
         if (!rule.deleteFromServer || !stored)
             continue;
@@ -211,10 +307,17 @@ RetrievalRun::Outcome RetrievalRun::download()
         m_storer.makeDurable();
     } catch (const Error &) {
         m_source.abandon();
-        throw;
+        if (!outcome.diskFull)
+            throw;
+        // The full disk is the news; without QUIT nothing at all is deleted.
+        outcome.deleted = 0;
+        outcome.attachmentsSkipped = m_skipped;
+        return outcome;
     }
-    if (!pop && !toMark.isEmpty())
+    if (!pop && !toMark.isEmpty()) {
         m_source.markDeleted(toMark);
+        removeMarked(toMark);
+    }
     if (m_source.isConnected())
         m_source.disconnect();
     outcome.attachmentsSkipped = m_skipped;
@@ -224,7 +327,12 @@ RetrievalRun::Outcome RetrievalRun::download()
 RetrievalRun::Outcome RetrievalRun::getAndDelete()
 {
     const Outcome outcome = download();
-    if (outcome.connectionLost) {
+    if (outcome.diskFull) {
+        m_dialogs.message(m_diskFullText, QStringLiteral("Write failed"),
+                          Dialogs::Icon::Information, Dialogs::Ok);
+    } else if (outcome.stopped) {
+        // The user asked for it; the status box tells what was done.
+    } else if (outcome.connectionLost) {
         const QString text =
             QStringLiteral("The connection to the server was lost. The %1 message(s) stored "
                            "before that are kept; nothing was deleted on the server, so they "

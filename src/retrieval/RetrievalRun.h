@@ -12,6 +12,7 @@ namespace bf
 {
 
 class Dialogs;
+class Error;
 class MailSource;
 class Settings;
 class TDataForm;
@@ -35,9 +36,12 @@ struct HeaderRow {
 //
 // The run never loses a message: a message is deleted on the server only
 // after it was stored (committed), and the store is made durable before the
-// deletions take effect (POP3 QUIT, IMAP4 STORE). When the connection drops
-// half-way the run stops, keeps what it stored and says so; nothing is
-// deleted then.
+// deletions take effect (POP3 QUIT, IMAP4 STORE and EXPUNGE). When the
+// connection drops half-way the run stops, keeps what it stored and says so;
+// nothing is deleted then. When the disk is full it stops as well, with one
+// message naming the folder. A message larger than the account's limit, or
+// one another program deleted meanwhile, is skipped with a status line and
+// left alone on the server.
 class RetrievalRun
 {
 public:
@@ -55,6 +59,8 @@ public:
         int failed = 0;  // messages to download that were not stored
         bool connectionLost = false;
         bool attachmentsSkipped = false;
+        bool stopped = false;  // requestStop() ended the run early
+        bool diskFull = false; // a store failed for want of disk space
     };
 
     RetrievalRun(MailSource &source, TDataForm &data, Settings &settings, Dialogs &dialogs,
@@ -79,8 +85,16 @@ public:
     Outcome download();
 
     // download(), then the closing message: "Operation complete", the longer
-    // one when attachments were skipped, or the report of a lost connection.
+    // one when attachments were skipped, the report of a lost connection or
+    // of a full disk; none when the run was stopped on request.
     Outcome getAndDelete();
+
+    // Asks a running download to stop (Cancel): the message being received
+    // is still stored, no further one is asked for, and the run ends as
+    // usual, with the deletions of what was stored and QUIT / LOGOUT. The
+    // caller makes the connection give up on a silent server.
+    void requestStop() { m_stopRequested = true; }
+    bool stopRequested() const { return m_stopRequested; }
 
     // Closes the connection when it is open (QUIT / LOGOUT), after making the
     // store durable; when that fails the connection is dropped without QUIT,
@@ -91,10 +105,15 @@ public:
     ReceivedMessageStorer &storer() { return m_storer; }
 
 private:
+    enum class StoreResult { Stored, NotStored, DiskFull };
+
     void status(const QString &line);
-    bool storeTwice(const QByteArray &raw, const QString &mailbox);
+    StoreResult storeTwice(const QByteArray &raw, const QString &mailbox);
+    void removeMarked(const QList<int> &numbers);
+    void connectFailed(const Error &e, bool certificate);
 
     MailSource &m_source;
+    TDataForm &m_data;
     Settings &m_settings;
     Dialogs &m_dialogs;
     Hooks m_hooks;
@@ -103,6 +122,8 @@ private:
     int m_listedCount = 0; // the message count of the session that listed the rows
     bool m_stageMark = false;
     bool m_skipped = false;
+    bool m_stopRequested = false;
+    QString m_diskFullText; // the message of a run stopped by a full disk
 };
 
 } // namespace bf

@@ -9,6 +9,8 @@ Pop3Source::Pop3Source(LineConnection &connection, IncomingServer server)
     : m_connection(connection), m_server(std::move(server)), m_client(connection)
 {
     m_client.setConnectedHandler([this] { connected(); });
+    m_client.setMessageLimit(m_server.messageLimit);
+    m_connection.setConnectTimeout(m_server.connectTimeout);
 }
 
 void Pop3Source::connectAndLogin()
@@ -203,6 +205,8 @@ Imap4Source::Imap4Source(LineConnection &connection, IncomingServer server)
     : m_connection(connection), m_server(std::move(server)), m_client(connection)
 {
     m_client.setConnectedHandler([this] { connected(); });
+    m_client.setMessageLimit(m_server.messageLimit);
+    m_connection.setConnectTimeout(m_server.connectTimeout);
 }
 
 void Imap4Source::connectAndLogin()
@@ -288,6 +292,10 @@ std::optional<QByteArray> Imap4Source::retrieve(int n)
 {
     try {
         return fetch(n, false).text();
+    } catch (const MessageTooLarge &) {
+        throw;
+    } catch (const MessageGone &) {
+        throw;
     } catch (const Error &) {
         if (m_client.isConnected())
             return std::nullopt; // refused, or a reply we could not read
@@ -299,6 +307,12 @@ void Imap4Source::markDeleted(const QList<int> &numbers)
 {
     drain();
     m_client.markDeleted(numbers);
+}
+
+void Imap4Source::expunge(const QList<int> &numbers)
+{
+    drain();
+    m_client.expunge(numbers);
 }
 
 void Imap4Source::disconnect()

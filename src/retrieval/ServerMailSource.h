@@ -96,6 +96,7 @@ public:
     std::optional<QByteArray> retrieve(int n) override;
     void deleteMessage(int) override {}
     void markDeleted(const QList<int> &numbers) override;
+    void expunge(const QList<int> &numbers) override;
     void expectHeaders(const QList<int> &numbers) override { expect(numbers, true); }
     void expectMessages(const QList<int> &numbers, const QList<int> &) override
     {

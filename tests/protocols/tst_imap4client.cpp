@@ -36,6 +36,16 @@ private slots:
     void fetchMessage_data();
     void fetchMessage();
     void connectionLostResetsState();
+    void messageGone_data();
+    void messageGone();
+    void longDataLines_data();
+    void longDataLines();
+    void messageTooLarge_data();
+    void messageTooLarge();
+    void expunge_data();
+    void expunge();
+    void expungeRefused();
+    void greetingBeforeConnectedHandler();
 };
 
 static const char *loginScript = R"(
@@ -380,7 +390,6 @@ void TestImap4Client::fetchHeader_data()
         << QByteArray("A: 1\r\nB: 2\r\n");
     QTest::newRow("lower case reply")
         << QByteArray("* 2 fetch (rfc822.header {6}\r\nA: 1\r\n)\r\n") << QByteArray("A: 1\r\n");
-    QTest::newRow("nil") << QByteArray("* 2 FETCH (RFC822.HEADER NIL)\r\n") << QByteArray();
 }
 
 void TestImap4Client::fetchHeader()
@@ -445,6 +454,207 @@ void TestImap4Client::connectionLostResetsState()
     QVERIFY(!client.isConnected());
     QCOMPARE(client.state(), Imap4Client::State::NonAuthenticated);
     client.logout(); // nothing to do, no error
+}
+
+// A message that another session expunged comes back as NIL, an empty
+// string or an empty literal, with OK: it is gone, not an empty message.
+void TestImap4Client::messageGone_data()
+{
+    QTest::addColumn<bool>("headerOnly");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("message NIL") << false << QByteArray("* 2 FETCH (RFC822 NIL)\r\n");
+    QTest::newRow("message empty literal") << false << QByteArray("* 2 FETCH (RFC822 {0}\r\n)\r\n");
+    QTest::newRow("message empty string") << false << QByteArray("* 2 FETCH (RFC822 \"\")\r\n");
+    QTest::newRow("message nothing line by line")
+        << false << QByteArray("* 2 FETCH (RFC822\r\n)\r\n");
+    QTest::newRow("header NIL") << true << QByteArray("* 2 FETCH (RFC822.HEADER NIL)\r\n");
+    QTest::newRow("header empty literal")
+        << true << QByteArray("* 2 FETCH (RFC822.HEADER {0}\r\n)\r\n");
+}
+
+void TestImap4Client::messageGone()
+{
+    QFETCH(bool, headerOnly);
+    QFETCH(QByteArray, reply);
+    FakeConnection connection(selected + reply + "C3 OK Fetch completed.\r\n" +
+                              "* 3 FETCH (RFC822 {6}\r\nA: 1\r\n)\r\nC4 OK\r\n");
+    Imap4Client client(connection);
+    client.connectAndLogin(QString(), 143, false, QStringLiteral("u"), QStringLiteral("p"));
+    client.selectInbox();
+    try {
+        if (headerOnly)
+            client.fetchHeader(2);
+        else
+            client.fetchMessage(2);
+        QFAIL("an empty answer was taken for a message");
+    } catch (const bf::MessageGone &e) {
+        QCOMPARE(e.message(), QStringLiteral("The server no longer has message 2; another program "
+                                             "may have deleted it."));
+    }
+    // In step: the next command reads its own reply.
+    QVERIFY(client.isConnected());
+    QCOMPARE(client.fetchMessage(3).header, QByteArray("A: 1\r\n"));
+    QCOMPARE(connection.unread(), QByteArray());
+}
+
+// Lines of message data have no length limit of their own (an HTML
+// newsletter with a 20,000-character line), whether in a literal or sent
+// line by line; status lines keep theirs.
+void TestImap4Client::longDataLines_data()
+{
+    QTest::addColumn<bool>("literal");
+    QTest::newRow("literal") << true;
+    QTest::newRow("line by line") << false;
+}
+
+void TestImap4Client::longDataLines()
+{
+    QFETCH(bool, literal);
+    const QByteArray html = "<p>" + QByteArray(20000, 'x') + "</p>";
+    const QByteArray text = "A: 1\r\n\r\n" + html + "\r\n";
+    const QByteArray reply =
+        literal ? "* 2 FETCH (RFC822 {" + QByteArray::number(text.size()) + "}\r\n" + text + ")\r\n"
+                : "* 2 FETCH (RFC822\r\n" + text + ")\r\n";
+    FakeConnection connection(selected + reply + "C3 OK\r\n");
+    Imap4Client client(connection);
+    client.connectAndLogin(QString(), 143, false, QStringLiteral("u"), QStringLiteral("p"));
+    client.selectInbox();
+    const FetchedMessage message = client.fetchMessage(2);
+    QCOMPARE(message.body, html + "\r\n");
+    QCOMPARE(connection.unread(), QByteArray());
+}
+
+// A message past the limit is read to its end and dropped; the session goes
+// on in step with the next command.
+void TestImap4Client::messageTooLarge_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    const QByteArray big = "A: 1\r\n\r\n" + QByteArray(80, 'y') + "\r\n";
+    QTest::newRow("literal") << "* 2 FETCH (RFC822 {" + QByteArray::number(big.size()) + "}\r\n" +
+                                    big + ")\r\n";
+    QTest::newRow("line by line") << "* 2 FETCH (RFC822\r\n" + big + ")\r\n";
+    QTest::newRow("many short lines")
+        << "* 2 FETCH (RFC822\r\nA: 1\r\n\r\n" + QByteArray("abcdefgh\r\n").repeated(12) + ")\r\n";
+}
+
+void TestImap4Client::messageTooLarge()
+{
+    QFETCH(QByteArray, reply);
+    FakeConnection connection(selected + reply + "C3 OK\r\n" +
+                              "* 3 FETCH (RFC822 {6}\r\nB: 2\r\n)\r\nC4 OK\r\n");
+    Imap4Client client(connection);
+    client.setMessageLimit(60);
+    client.connectAndLogin(QString(), 143, false, QStringLiteral("u"), QStringLiteral("p"));
+    client.selectInbox();
+    try {
+        client.fetchMessage(2);
+        QFAIL("a message past the limit was taken");
+    } catch (const bf::MessageTooLarge &e) {
+        QCOMPARE(e.message(), QStringLiteral("The message is larger than 60 bytes."));
+    }
+    QVERIFY(client.isConnected());
+    QCOMPARE(client.fetchMessage(3).header, QByteArray("B: 2\r\n"));
+    QCOMPARE(connection.unread(), QByteArray());
+}
+
+// After the STORE, the flagged messages are removed: exactly ours by UID
+// where the server offers UIDPLUS (RFC 4315), else with EXPUNGE. The
+// capabilities come from the log-in reply, the greeting of a PREAUTH
+// session, or a CAPABILITY command when neither told them.
+void TestImap4Client::expunge_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    const QByteArray store =
+        "C: C3 STORE 1,3 +FLAGS.SILENT (\\Deleted)\nS: C3 OK Store completed.\n";
+    const QByteArray byUid = "C: C4 FETCH 1,3 (UID)\n"
+                             "S: * 1 FETCH (UID 11)\n"
+                             "S: * 3 FETCH (FLAGS (\\Deleted) UID 13)\n"
+                             "S: C4 OK Fetch completed.\n"
+                             "C: C5 UID EXPUNGE 11,13\n"
+                             "S: * 3 EXPUNGE\n"
+                             "S: * 1 EXPUNGE\n"
+                             "S: C5 OK Expunge completed.\n";
+    const QByteArray select = "C: C2 SELECT \"INBOX\"\nS: * 3 EXISTS\nS: C2 OK\n";
+    QTest::newRow("UIDPLUS told at log-in")
+        << "S: * OK [CAPABILITY IMAP4rev1 LOGIN-REFERRALS] ready\n"
+           "C: C1 LOGIN \"u\" \"p\"\n"
+           "S: C1 OK [CAPABILITY IMAP4rev1 IDLE UIDPLUS MOVE] Logged in\n" +
+               select + store + byUid;
+    QTest::newRow("no UIDPLUS")
+        << "S: * OK ready\n"
+           "C: C1 LOGIN \"u\" \"p\"\n"
+           "S: C1 OK [CAPABILITY IMAP4rev1 IDLE] Logged in\n" +
+               select + store +
+               "C: C4 EXPUNGE\nS: * 3 EXPUNGE\nS: * 1 EXPUNGE\nS: C4 OK Expunge completed.\n";
+    QTest::newRow("asked for") << "S: * OK [CAPABILITY IMAP4rev1 UIDPLUS] ready\n"
+                                  "C: C1 LOGIN \"u\" \"p\"\n"
+                                  "S: C1 OK Logged in\n" +
+                                      select + store +
+                                      "C: C4 CAPABILITY\n"
+                                      "S: * CAPABILITY IMAP4rev1 uidplus\n"
+                                      "S: C4 OK done\n"
+                                      "C: C5 FETCH 1,3 (UID)\n"
+                                      "S: * 1 FETCH (UID 11)\n"
+                                      "S: * 3 FETCH (UID 13)\n"
+                                      "S: C5 OK Fetch completed.\n"
+                                      "C: C6 UID EXPUNGE 11,13\n"
+                                      "S: C6 OK Expunge completed.\n";
+}
+
+void TestImap4Client::expunge()
+{
+    QFETCH(QByteArray, script);
+    ScriptedServer server;
+    server.script(script.constData());
+    server.start();
+    SocketConnection connection;
+    Imap4Client client(connection);
+    client.connectAndLogin(QStringLiteral("127.0.0.1"), server.port(), false, QStringLiteral("u"),
+                           QStringLiteral("p"));
+    QCOMPARE(client.selectInbox(), 3);
+    client.markDeleted({1, 3});
+    client.expunge({1, 3});
+    client.expunge({}); // nothing to remove: nothing sent
+    connection.close();
+    QCOMPARE(server.finish(), QStringList());
+}
+
+// A refused expunge throws with the session still open and selected.
+void TestImap4Client::expungeRefused()
+{
+    FakeConnection connection("* OK ready\r\nC1 OK [CAPABILITY IMAP4rev1] in\r\n* 2 EXISTS\r\n"
+                              "C2 OK\r\nC3 NO [CANNOT] Mailbox is read-only\r\n* BYE\r\nC4 OK\r\n");
+    Imap4Client client(connection);
+    client.connectAndLogin(QString(), 143, false, QStringLiteral("u"), QStringLiteral("p"));
+    client.selectInbox();
+    try {
+        client.expunge({2});
+        QFAIL("a refused EXPUNGE went unnoticed");
+    } catch (const bf::Error &e) {
+        QCOMPARE(e.message(), QStringLiteral("[CANNOT] Mailbox is read-only"));
+    }
+    QVERIFY(client.isConnected());
+    QCOMPARE(client.state(), Imap4Client::State::Selected);
+    client.logout();
+    QVERIFY(connection.written().endsWith("C3 EXPUNGE\r\nC4 LOGOUT\r\n"));
+}
+
+// The connected handler (which shows "Authenticating, please wait.") runs
+// only once the greeting has come: a server that never greets never gets
+// that far.
+void TestImap4Client::greetingBeforeConnectedHandler()
+{
+    FakeConnection connection("");
+    Imap4Client client(connection);
+    int calls = 0;
+    client.setConnectedHandler([&] { ++calls; });
+    QVERIFY_THROWS_EXCEPTION(
+        bf::Error,
+        client.connectAndLogin(QString(), 143, false, QStringLiteral("u"), QStringLiteral("p")));
+    QCOMPARE(calls, 0);
+    connection.setServerBytes("* OK ready\r\nC1 OK\r\n");
+    client.connectAndLogin(QString(), 143, false, QStringLiteral("u"), QStringLiteral("p"));
+    QCOMPARE(calls, 1);
 }
 
 QTEST_GUILESS_MAIN(TestImap4Client)

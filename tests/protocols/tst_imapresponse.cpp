@@ -25,6 +25,8 @@ private slots:
     void argument();
     void fetchItem_data();
     void fetchItem();
+    void capabilities_data();
+    void capabilities();
 };
 
 void TestImapResponse::greeting_data()
@@ -234,6 +236,46 @@ void TestImapResponse::fetchItem()
     } catch (const bf::Error &e) {
         QVERIFY2(malformed, qPrintable(e.message()));
     }
+}
+
+Q_DECLARE_METATYPE(std::optional<QByteArrayList>)
+
+void TestImapResponse::capabilities_data()
+{
+    // kind: "response" for an untagged line, "code" for a status text.
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<std::optional<QByteArrayList>>("list");
+    using List = std::optional<QByteArrayList>;
+    QTest::newRow("response") << QByteArray("response")
+                              << QByteArray("* CAPABILITY IMAP4rev1 UIDPLUS IDLE")
+                              << List(QByteArrayList{"IMAP4REV1", "UIDPLUS", "IDLE"});
+    QTest::newRow("response, lower case")
+        << QByteArray("response") << QByteArray("* capability imap4rev1 uidplus")
+        << List(QByteArrayList{"IMAP4REV1", "UIDPLUS"});
+    QTest::newRow("response, none")
+        << QByteArray("response") << QByteArray("* CAPABILITY") << List(QByteArrayList{});
+    QTest::newRow("other response")
+        << QByteArray("response") << QByteArray("* CAPABILITYX A") << List();
+    QTest::newRow("exists") << QByteArray("response") << QByteArray("* 3 EXISTS") << List();
+    QTest::newRow("code") << QByteArray("code")
+                          << QByteArray("[CAPABILITY IMAP4rev1 SASL-IR UIDPLUS] Logged in")
+                          << List(QByteArrayList{"IMAP4REV1", "SASL-IR", "UIDPLUS"});
+    QTest::newRow("code alone") << QByteArray("code") << QByteArray("[CAPABILITY IMAP4rev1]")
+                                << List(QByteArrayList{"IMAP4REV1"});
+    QTest::newRow("other code") << QByteArray("code") << QByteArray("[READ-WRITE] Select done")
+                                << List();
+    QTest::newRow("no code") << QByteArray("code") << QByteArray("Logged in") << List();
+    QTest::newRow("code not closed")
+        << QByteArray("code") << QByteArray("[CAPABILITY IMAP4rev1") << List();
+}
+
+void TestImapResponse::capabilities()
+{
+    QFETCH(QByteArray, kind);
+    QFETCH(QByteArray, text);
+    QFETCH(std::optional<QByteArrayList>, list);
+    QCOMPARE(kind == "response" ? capabilityResponse(text) : capabilityCode(text), list);
 }
 
 QTEST_GUILESS_MAIN(TestImapResponse)

@@ -13,6 +13,9 @@ private slots:
     void lines_data();
     void lines();
     void countedBytesAfterLine();
+    void dataLines_data();
+    void dataLines();
+    void skipBytes();
 };
 
 void TestLineBuffer::lines_data()
@@ -93,6 +96,70 @@ void TestLineBuffer::countedBytesAfterLine()
         }
     }
     QCOMPARE(got, (QByteArrayList{"* 1 FETCH (RFC822 {7}", "[a\r\n)\r\nb]", ")", "C1 OK"}));
+}
+
+void TestLineBuffer::dataLines_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QByteArrayList>("expected");
+    const QByteArray big(20000, 'h');
+    QTest::newRow("longer than a status line") << big + "\r\n.\r\n"
+                                               << 30000 << QByteArrayList{big, "."};
+    QTest::newRow("at the limit") << QByteArray("abcd\r\nabcde\r\n.\r\n") << 4
+                                  << QByteArrayList{"abcd", "[dropped]", "."};
+    QTest::newRow("dropped, lone lf")
+        << QByteArray("abcdefgh\n.\n") << 4 << QByteArrayList{"[dropped]", "."};
+    QTest::newRow("dropped line of any length") << big + "\r\nok\r\n"
+                                                << 10 << QByteArrayList{"[dropped]", "ok"};
+}
+
+void TestLineBuffer::dataLines()
+{
+    // A line past the limit is dropped piece by piece as it comes (never
+    // held whole), and the next line is read in step.
+    QFETCH(QByteArray, input);
+    QFETCH(int, limit);
+    QFETCH(QByteArrayList, expected);
+    for (const int step : {int(input.size()), 1, 7}) {
+        LineBuffer buffer;
+        QByteArrayList got;
+        bool skipping = false;
+        qsizetype most = 0;
+        for (qsizetype i = 0; i < input.size(); i += step) {
+            buffer.append(input.mid(i, step));
+            most = qMax(most, buffer.size());
+            for (;;) {
+                if (skipping) {
+                    if (!buffer.skipLine())
+                        break;
+                    skipping = false;
+                    got.append("[dropped]");
+                }
+                try {
+                    const auto line = buffer.takeLine(limit);
+                    if (!line)
+                        break;
+                    got.append(*line);
+                } catch (const bf::Error &) {
+                    skipping = true;
+                }
+            }
+        }
+        QCOMPARE(got, expected);
+        QVERIFY2(most <= limit + 1 + step, qPrintable(QString::number(most)));
+    }
+}
+
+void TestLineBuffer::skipBytes()
+{
+    LineBuffer buffer;
+    buffer.append("0123456789");
+    QCOMPARE(buffer.skipBytes(4), 4);
+    QCOMPARE(buffer.skipBytes(100), 6);
+    QVERIFY(buffer.isEmpty());
+    buffer.append("ab\r\n");
+    QCOMPARE(buffer.takeLine(), std::optional<QByteArray>("ab"));
 }
 
 QTEST_GUILESS_MAIN(TestLineBuffer)

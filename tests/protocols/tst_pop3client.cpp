@@ -25,12 +25,18 @@ private slots:
     void topErrors();
     void retrErrIsFailureAnswer();
     void overLongLineCloses();
+    void longDataLines();
+    void messageTooLarge_data();
+    void messageTooLarge();
     void quitWithoutConnection();
     void header_data();
     void header();
     void retrieve_data();
     void retrieve();
 };
+
+// The session's first three replies, for the byte-at-a-time rows.
+static const QByteArray loggedIn = "+OK\r\n+OK\r\n+OK\r\n";
 
 void TestPop3Client::wholeSession()
 {
@@ -67,12 +73,13 @@ void TestPop3Client::wholeSession()
     server.start();
     SocketConnection connection;
     Pop3Client client(connection);
-    bool connectedBeforeGreeting = false;
+    // The connected handler runs once the greeting has come, before USER.
+    bool connectedBeforeLogin = false;
     client.setConnectedHandler(
-        [&] { connectedBeforeGreeting = connection.isOpen() && server.received().isEmpty(); });
+        [&] { connectedBeforeLogin = connection.isOpen() && server.received().isEmpty(); });
     client.connectAndLogin(QStringLiteral("127.0.0.1"), server.port(), false,
                            QStringLiteral("alice"), QStringLiteral("secret"));
-    QVERIFY(connectedBeforeGreeting);
+    QVERIFY(connectedBeforeLogin);
     QVERIFY(client.isConnected());
     QCOMPARE(client.messageCount(), 3);
     QCOMPARE(client.header(1), QByteArray("Subject: one\r\nFrom: a@example.org\r\n"));
@@ -225,8 +232,9 @@ void TestPop3Client::retrErrIsFailureAnswer()
 
 void TestPop3Client::overLongLineCloses()
 {
-    // What the server sends after the over-long line is never read, because
-    // the connection is closed: no reply can be taken for the wrong command.
+    // A status line past 16384 characters is an error. What the server sends
+    // after it is never read, because the connection is closed: no reply can
+    // be taken for the wrong command.
     ScriptedServer server;
     server.script(R"(
         S: +OK
@@ -235,12 +243,10 @@ void TestPop3Client::overLongLineCloses()
         C: PASS p
         S: +OK
         C: RETR 1
-        S: +OK
-        S: Subject: long
-        S:
     )");
-    server.sendLine(QByteArray(16385, 'x'));
+    server.sendLine("+OK " + QByteArray(16381, 'x'));
     server.script(R"(
+        S: Subject: long
         S: .
         S: +OK stray reply
     )");
@@ -251,7 +257,7 @@ void TestPop3Client::overLongLineCloses()
                            QStringLiteral("p"));
     try {
         client.retrieve(1);
-        QFAIL("an over-long line was accepted");
+        QFAIL("an over-long status line was accepted");
     } catch (const bf::Error &e) {
         QCOMPARE(e.message(), QStringLiteral("Max line length exceeded."));
     }
@@ -261,6 +267,85 @@ void TestPop3Client::overLongLineCloses()
     QCOMPARE(server.finish(), QStringList());
 }
 
+void TestPop3Client::longDataLines()
+{
+    // Lines of message data have no limit of their own: an HTML newsletter
+    // with a 20,000-character line, a header with a long References line.
+    const QByteArray html = "<p>" + QByteArray(20000, 'x') + "</p>";
+    const QByteArray references = "References: " + QByteArray(17000, 'r');
+    ScriptedServer server;
+    server.script(R"(
+        S: +OK
+        C: USER u
+        S: +OK
+        C: PASS p
+        S: +OK
+        C: TOP 1 0
+        S: +OK
+    )");
+    server.sendLine(references);
+    server.script(R"(
+        S: .
+        C: RETR 1
+        S: +OK
+        S: Subject: long
+        S:
+    )");
+    server.sendLine(html);
+    server.script(R"(
+        S: .
+        C: DELE 1
+        S: +OK
+    )");
+    server.start();
+    SocketConnection connection;
+    Pop3Client client(connection);
+    client.connectAndLogin(QStringLiteral("127.0.0.1"), server.port(), false, QStringLiteral("u"),
+                           QStringLiteral("p"));
+    QCOMPARE(client.header(1), references + "\r\n");
+    const auto message = client.retrieve(1);
+    QVERIFY(message);
+    QCOMPARE(message->body, html + "\r\n");
+    client.deleteMessage(1);
+    connection.close();
+    QCOMPARE(server.finish(), QStringList());
+}
+
+void TestPop3Client::messageTooLarge_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::newRow("one long line") << QByteArray("A: 1\r\n\r\n" + QByteArray(300, 'y') + "\r\n");
+    QTest::newRow("many lines") << QByteArray("A: 1\r\n\r\n" +
+                                              QByteArray("0123456789\r\n").repeated(20));
+    QTest::newRow("long line at the end")
+        << QByteArray("A: 1\r\n\r\n" + QByteArray("0123456789\r\n").repeated(8) +
+                      QByteArray(50000, 'z') + "\r\n..\r\n");
+}
+
+void TestPop3Client::messageTooLarge()
+{
+    // A message past the limit is read to its end and dropped; the session
+    // goes on in step. The reply is fed one byte at a time.
+    QFETCH(QByteArray, data);
+    FakeConnection connection(loggedIn + "+OK\r\n" + data + ".\r\n" + "+OK\r\n" + data +
+                              ".\r\n+OK\r\nA: 2\r\n\r\nsmall\r\n.\r\n");
+    Pop3Client client(connection);
+    client.setMessageLimit(100);
+    client.connectAndLogin(QString(), 110, false, QStringLiteral("u"), QStringLiteral("p"));
+    try {
+        client.retrieve(1);
+        QFAIL("a message past the limit was taken");
+    } catch (const bf::MessageTooLarge &e) {
+        QCOMPARE(e.message(), QStringLiteral("The message is larger than 100 bytes."));
+    }
+    QVERIFY(client.isConnected());
+    QVERIFY_THROWS_EXCEPTION(bf::MessageTooLarge, client.header(1));
+    const auto message = client.retrieve(2);
+    QVERIFY(message);
+    QCOMPARE(message->body, QByteArray("small\r\n"));
+    QCOMPARE(connection.unread(), QByteArray());
+}
+
 void TestPop3Client::quitWithoutConnection()
 {
     FakeConnection connection;
@@ -268,9 +353,6 @@ void TestPop3Client::quitWithoutConnection()
     client.quit();
     QCOMPARE(connection.written(), QByteArray());
 }
-
-// The session's first three replies, for the byte-at-a-time rows.
-static const QByteArray loggedIn = "+OK\r\n+OK\r\n+OK\r\n";
 
 void TestPop3Client::header_data()
 {

@@ -2,10 +2,12 @@
 #include "ScriptedServer.h"
 #include "TestCertificate.h"
 #include "common/Error.h"
+#include "protocols/CertificateRefused.h"
 #include "protocols/SettingsCertificateMemory.h"
 #include "protocols/SocketConnection.h"
 #include "settings/Settings.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -49,6 +51,10 @@ private slots:
     void hostNameMismatch_data();
     void hostNameMismatch();
     void noDialogsRefuses();
+    void greetingTimeout_data();
+    void greetingTimeout();
+    void silenceAfterCancel();
+    void dataLines();
 
 private:
     std::unique_ptr<TestCertificate> m_stranger;
@@ -264,7 +270,7 @@ void TestSocketConnection::refusedCertificateSendsNothing()
     try {
         connection.open(QStringLiteral("localhost"), server.port(), true);
         QFAIL("a refused certificate connected");
-    } catch (const bf::Error &e) {
+    } catch (const bf::CertificateRefused &e) {
         QVERIFY2(e.message().startsWith(QStringLiteral("The certificate of localhost was "
                                                        "refused: ")),
                  qPrintable(e.message()));
@@ -272,6 +278,16 @@ void TestSocketConnection::refusedCertificateSendsNothing()
     QVERIFY(!connection.isOpen());
     QCOMPARE(dialogs.certificateFingerprint(), certificate.fingerprint());
     QVERIFY(!dialogs.certificateReason().isEmpty());
+    // The question shows who the certificate is for, who signed it and
+    // when it is valid.
+    const bf::ServerCertificate &asked = dialogs.certificate();
+    QCOMPARE(asked.subject, QStringLiteral("CN=localhost"));
+    QCOMPARE(asked.issuer, QStringLiteral("CN=Brightfern Scripted CA"));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QVERIFY(asked.validFrom.isValid() && asked.validFrom < now);
+    QVERIFY(asked.validFrom > now.addSecs(-7200));
+    QVERIFY(asked.validUntil > now.addDays(1) && asked.validUntil < now.addDays(3));
+    QVERIFY(asked.question().contains(QStringLiteral("Issued by: CN=Brightfern Scripted CA")));
     QCOMPARE(server.finish(), QStringList());
     QCOMPARE(server.received(), QList<QByteArray>());
 }
@@ -392,6 +408,95 @@ void TestSocketConnection::noDialogsRefuses()
     SocketConnection connection;
     QVERIFY_THROWS_EXCEPTION(bf::Error,
                              connection.open(QStringLiteral("localhost"), server.port(), true));
+    QCOMPARE(server.finish(), QStringList());
+}
+
+// A server that accepts the connection but never greets (or never starts
+// TLS) is given up after the connect time-out; the time counts from open().
+void TestSocketConnection::greetingTimeout_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("no greeting") << false;
+    QTest::newRow("no TLS handshake") << true;
+}
+
+void TestSocketConnection::greetingTimeout()
+{
+    QFETCH(bool, tls);
+    ScriptedServer server; // silent: no step at all
+    server.start();
+    SocketConnection connection;
+    connection.setConnectTimeout(300);
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        connection.open(QStringLiteral("127.0.0.1"), server.port(), tls);
+        connection.readLine();
+        QFAIL("a silent server greeted");
+    } catch (const bf::Error &e) {
+        QCOMPARE(e.message(), QStringLiteral("The server did not answer within 1 seconds."));
+    }
+    QVERIFY(clock.elapsed() >= 250);
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!connection.isOpen());
+    // The plain server takes the TLS client hello for a line it did not expect.
+    const QStringList failures = server.finish();
+    if (!tls)
+        QCOMPARE(failures, QStringList());
+}
+
+// Cancelling gently: replies still come in and are read; a silent server is
+// cut off after the silence limit.
+void TestSocketConnection::silenceAfterCancel()
+{
+    ScriptedServer server;
+    server.script(R"(
+        S: one
+        S: two
+    )");
+    server.start();
+    SocketConnection connection;
+    connection.open(QStringLiteral("127.0.0.1"), server.port(), false);
+    QCOMPARE(connection.readLine(), QByteArray("one"));
+    connection.cancelAfterSilence(300);
+    QCOMPARE(connection.readLine(), QByteArray("two"));
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        connection.readLine();
+        QFAIL("a silent server answered");
+    } catch (const bf::Error &e) {
+        QCOMPARE(e.message(),
+                 QStringLiteral("The server did not answer, so the connection was cut."));
+    }
+    QVERIFY(clock.elapsed() >= 250);
+    QVERIFY(clock.elapsed() < 5000);
+    QVERIFY(!connection.isOpen());
+    QVERIFY(!connection.isAborted());
+    QCOMPARE(server.finish(), QStringList());
+}
+
+// Lines of message data: any length up to the caller's limit; a longer one
+// is dropped and the next read in step; a literal too large to keep is
+// skipped.
+void TestSocketConnection::dataLines()
+{
+    const QByteArray html = "<p>" + QByteArray(20000, 'x') + "</p>";
+    ScriptedServer server;
+    server.sendLine(html);
+    server.sendLine(QByteArray(100000, 'y'));
+    server.sendLine("short");
+    server.send("{70000}\r\n" + QByteArray(70000, 'z') + ")\r\n");
+    server.start();
+    SocketConnection connection;
+    connection.open(QStringLiteral("127.0.0.1"), server.port(), false);
+    QCOMPARE(connection.readDataLine(30000), std::optional<QByteArray>(html));
+    QCOMPARE(connection.readDataLine(1000), std::nullopt);
+    QCOMPARE(connection.readDataLine(1000), std::optional<QByteArray>("short"));
+    QCOMPARE(connection.readLine(), QByteArray("{70000}"));
+    connection.skipBytes(70000);
+    QCOMPARE(connection.readLine(), QByteArray(")"));
+    connection.close();
     QCOMPARE(server.finish(), QStringList());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocols/FetchedMessage.h"
 #include "retrieval/MailSource.h"
 #include "retrieval/MessageParser.h"
 
@@ -30,6 +31,10 @@ public:
     QHash<int, qint64> sizes;      // LIST answers (default: the message size)
     QSet<int> failSize;            // LIST answered -ERR
     QSet<int> refuseDelete;        // DELE answered -ERR
+    QSet<int> gone;                // FETCH answered NIL: another client deleted it
+    QSet<int> tooLarge;            // larger than the message limit
+    QString refuseExpunge;         // EXPUNGE answered NO with this text
+    QSet<int> expunged;            // numbers removed by EXPUNGE
     // Runs before each command, as window events run while a real
     // connection waits (a Cancel button pressed mid-transfer).
     std::function<void(const QString &)> beforeCommand;
@@ -82,6 +87,10 @@ public:
         command(m_pop ? QStringLiteral("RETR %1").arg(n) : QStringLiteral("FETCH %1").arg(n));
         if (refuseRetrieve.contains(n) || n < 1 || n > messages.size())
             return std::nullopt;
+        if (gone.contains(n))
+            throw bf::MessageGone(QStringLiteral("The server no longer has message %1.").arg(n));
+        if (tooLarge.contains(n))
+            throw bf::MessageTooLarge(QStringLiteral("The message is larger than 256 MB."));
         return messages.at(n - 1);
     }
     void deleteMessage(int n) override
@@ -99,6 +108,19 @@ public:
         command(QStringLiteral("STORE ") + list.join(QLatin1Char(',')));
         for (int n : numbers)
             deleted.insert(n);
+    }
+    void expunge(const QList<int> &numbers) override
+    {
+        if (m_pop)
+            return;
+        QStringList list;
+        for (int n : numbers)
+            list.append(QString::number(n));
+        command(QStringLiteral("EXPUNGE ") + list.join(QLatin1Char(',')));
+        if (!refuseExpunge.isEmpty())
+            throw bf::Error(refuseExpunge);
+        for (int n : numbers)
+            expunged.insert(n);
     }
     void disconnect() override
     {

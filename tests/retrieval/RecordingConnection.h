@@ -26,6 +26,12 @@ public:
     }
     QByteArray readLine() override { return m_inner.readLine(); }
     QByteArray readBytes(qint64 count) override { return m_inner.readBytes(count); }
+    std::optional<QByteArray> readDataLine(qint64 maxLength) override
+    {
+        return m_inner.readDataLine(maxLength);
+    }
+    void skipBytes(qint64 count) override { m_inner.skipBytes(count); }
+    void setConnectTimeout(int milliseconds) override { m_inner.setConnectTimeout(milliseconds); }
     void write(const QByteArray &bytes) override
     {
         for (const QByteArray &line : bytes.split('\n'))

@@ -11,6 +11,8 @@
 #include "ScriptedDialogs.h"
 #include "TestServers.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -106,8 +108,7 @@ private slots:
     void init() { m_servers.trustTestCa(); }
 
     // Default rules with the second of three unticked: 1 and 3 stored in In,
-    // all three deleted (POP3) or flagged deleted (IMAP4, which does not
-    // expunge).
+    // all three deleted (POP3 at QUIT; IMAP4 flagged and expunged).
     void defaultRules_data() { addRows(); }
     void defaultRules()
     {
@@ -129,10 +130,9 @@ private slots:
                  QStringList({QStringLiteral("file1.txt"), QStringLiteral("file3.txt")}));
         // The server carries out the deletions after our QUIT, whose reply
         // nobody waits for: give it the moment it needs.
-        if (pop)
-            QTRY_COMPARE(onServer(user), qMakePair(0, 0));
-        else
-            QCOMPARE(onServer(user), qMakePair(3, 3));
+        QTRY_COMPARE(onServer(user), qMakePair(0, 0));
+        if (!pop)
+            QVERIFY(sentCommand(r, "UID EXPUNGE ")); // Dovecot offers UIDPLUS
         QVERIFY(r.status.contains(QStringLiteral("Authenticating, please wait.")));
         QVERIFY(r.status.contains(QStringLiteral("New messages count: 3")));
     }
@@ -215,13 +215,11 @@ private slots:
                      QByteArrayList({"STAT", "TOP 1 0", "LIST 1", "TOP 2 0", "TOP 3 0", "LIST 3",
                                      "RETR 1", "DELE 1", "RETR 3", "DELE 3", "QUIT"}));
         }
-        if (pop)
-            QTRY_COMPARE(onServer(user), qMakePair(1, 0));
-        else
-            QCOMPARE(onServer(user), qMakePair(3, 2));
+        QTRY_COMPARE(onServer(user), qMakePair(1, 0));
     }
 
-    // A full disk while storing: the message stays on the server.
+    // A full disk while storing: the run stops at once with one message
+    // naming the folder; the messages stay on the server, not even flagged.
     void diskFull_data() { addRows(); }
     void diskFull()
     {
@@ -230,26 +228,87 @@ private slots:
         QFETCH(QString, userKey);
         const TestServers::User user = m_servers.user(userKey);
         m_servers.clearMailbox(user);
-        m_servers.dropMessage(user, TestMail::plain("small"));
         QByteArray big;
         for (int i = 0; i < 4000; ++i)
             big += QByteArray(99, 'x') + "\n";
         m_servers.dropMessage(user, TestMail::plain("big", big));
+        m_servers.dropMessage(user, TestMail::plain("small"));
         Run r(m_servers, user, pop, tls);
         r.run->listHeaders();
         StoreFaults::fillDisk(r.data.database());
         r.dialogs.expectMessage(
-            QStringLiteral(
-                "Write fail when trying to store the mail in the mailbox! If this problem persist, "
-                "you have to switch to a different mailbox, for checking mail!"),
+            QStringLiteral("The disk is full: message 1 could not be stored in the folder %1. "
+                           "Checking mail stopped there: the 0 message(s) stored before are kept, "
+                           "and the messages not yet downloaded stay on the server. Please free "
+                           "some disk space and check mail again.")
+                .arg(QDir::toNativeSeparators(r.dir.path())),
             QStringLiteral("Write failed"), Dialogs::Icon::Information, Dialogs::Ok, Dialogs::Ok);
+        r.run->getAndDelete();
+        QVERIFY(r.subjects().isEmpty());
+        if (pop)
+            QVERIFY(!r.connection.sent("RETR 2")); // IMAP4 asked for it ahead
+        QVERIFY(!sentCommand(r, pop ? "DELE" : "STORE"));
+        QVERIFY(!sentCommand(r, "EXPUNGE"));
+        QVERIFY(sentCommand(r, pop ? "QUIT" : "LOGOUT"));
+        QCOMPARE(onServer(user), qMakePair(2, 0));
+    }
+
+    // IMAP4: a second check finds nothing more, so nothing is stored twice.
+    void imapCheckTwice_data() { addRows(); }
+    void imapCheckTwice()
+    {
+        QFETCH(bool, pop);
+        QFETCH(bool, tls);
+        QFETCH(QString, userKey);
+        if (pop)
+            QSKIP("IMAP4 only");
+        const TestServers::User user = fill(userKey, 3);
+        {
+            Run r(m_servers, user, pop, tls);
+            QCOMPARE(r.run->listHeaders(), RetrievalRun::Listing::Listed);
+            r.dialogs.expectInformation(QStringLiteral("Operation complete"));
+            r.run->getAndDelete();
+            QCOMPARE(r.subjects().size(), 3);
+        }
+        QCOMPARE(onServer(user), qMakePair(0, 0));
+        Run again(m_servers, user, pop, tls);
+        again.dialogs.expectInformation(QStringLiteral("No new messages"));
+        QCOMPARE(again.run->listHeaders(), RetrievalRun::Listing::NoMessages);
+        again.run->close();
+    }
+
+    // An HTML newsletter with a 20,000-character line is stored whole, and
+    // the messages after it as well; the run ends as usual.
+    void longHtmlLine_data() { addRows(); }
+    void longHtmlLine()
+    {
+        QFETCH(bool, pop);
+        QFETCH(bool, tls);
+        QFETCH(QString, userKey);
+        const TestServers::User user = m_servers.user(userKey);
+        m_servers.clearMailbox(user);
+        QByteArray line = "<p>";
+        for (int i = 0; line.size() < 20000; ++i)
+            line += "<a href=\"https://example.org/" + QByteArray::number(i) + "\">item</a> ";
+        line += "end of the long line</p>";
+        QCOMPARE(line.size() >= 20000, true);
+        m_servers.dropMessage(user,
+                              TestMail::textAndHtml("newsletter", "Plain text.",
+                                                    "<html><body>\n" + line + "\n</body></html>"));
+        m_servers.dropMessage(user, TestMail::plain("after"));
+        Run r(m_servers, user, pop, tls);
+        QCOMPARE(r.run->listHeaders(), RetrievalRun::Listing::Listed);
+        QCOMPARE(r.run->rows().size(), 2);
         r.dialogs.expectInformation(QStringLiteral("Operation complete"));
         r.run->getAndDelete();
-        const QStringList stored = r.subjects();
-        QVERIFY(!stored.contains(QStringLiteral("big")));
-        // Whatever was not stored is still on the server, not even flagged.
-        QTRY_COMPARE(onServer(user).first - onServer(user).second, 2 - int(stored.size()));
-        QVERIFY(onServer(user).first >= 1);
+        QCOMPARE(r.subjects(),
+                 QStringList({QStringLiteral("newsletter"), QStringLiteral("after")}));
+        const QStringList files = MessageRecordFiles(r);
+        QCOMPARE(files, QStringList({QStringLiteral("htmlEmail1.html")}));
+        QFile html(QDir(r.dir.path()).filePath(QStringLiteral("attachments/htmlEmail1.html")));
+        QVERIFY(html.open(QIODevice::ReadOnly));
+        QVERIFY(html.readAll().contains(line + "\r\n"));
+        QTRY_COMPARE(onServer(user), qMakePair(0, 0));
     }
 
     void wrongPassword_data() { addRows(); }
@@ -281,6 +340,14 @@ private slots:
     }
 
 private:
+    // A command line sent, IMAP4 tag left out.
+    static bool sentCommand(const Run &r, const QByteArray &start)
+    {
+        for (const QByteArray &line : r.connection.lines)
+            if (line.startsWith(start) || line.mid(line.indexOf(' ') + 1).startsWith(start))
+                return true;
+        return false;
+    }
     static QStringList MessageRecordFiles(Run &r)
     {
         QStringList out;

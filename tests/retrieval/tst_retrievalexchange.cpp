@@ -5,8 +5,12 @@
 #include "settings/Settings.h"
 #include "store/TDataForm.h"
 
+#include "protocols/SocketConnection.h"
+
 #include "FakeConnection.h"
 #include "ScriptedDialogs.h"
+#include "ScriptedServer.h"
+#include "TestCertificate.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -75,6 +79,15 @@ class TstRetrievalExchange : public QObject
         ScriptedDialogs dialogs;
     };
 
+    static QStringList bodies(Fixture &f)
+    {
+        Statement st(f.data.database(), QStringLiteral("SELECT Msg FROM InMBX ORDER BY ID"));
+        QStringList out;
+        while (st.step())
+            out.append(st.text(0));
+        return out;
+    }
+
     static int stored(Fixture &f)
     {
         Statement st(f.data.database(), QStringLiteral("SELECT COUNT(*) FROM InMBX"));
@@ -115,7 +128,8 @@ private slots:
     void imap4()
     {
         const QList<QByteArray> m = messages();
-        QByteArray server = "* OK IMAP4rev1 ready\r\nC1 OK LOGIN completed\r\n"
+        QByteArray server = "* OK IMAP4rev1 ready\r\n"
+                            "C1 OK [CAPABILITY IMAP4rev1 UIDPLUS] LOGIN completed\r\n"
                             "* 3 EXISTS\r\n* 0 RECENT\r\nC2 OK [READ-WRITE] SELECT completed\r\n";
         for (int i = 0; i < 3; ++i)
             server += "* " + QByteArray::number(i + 1) + " FETCH (RFC822.HEADER " +
@@ -123,7 +137,11 @@ private slots:
                       " OK FETCH completed\r\n";
         server += "* 1 FETCH (RFC822 " + literal(m[0]) + ")\r\nC6 OK FETCH completed\r\n";
         server += "* 3 FETCH (RFC822 " + literal(m[2]) + ")\r\nC7 OK FETCH completed\r\n";
-        server += "C8 OK STORE completed\r\n* BYE\r\nC9 OK LOGOUT completed\r\n";
+        server += "C8 OK STORE completed\r\n";
+        server += "* 1 FETCH (UID 101)\r\n* 2 FETCH (UID 102)\r\n* 3 FETCH (UID 103)\r\n"
+                  "C9 OK FETCH completed\r\n";
+        server += "* 3 EXPUNGE\r\n* 2 EXPUNGE\r\n* 1 EXPUNGE\r\nC10 OK Expunge completed\r\n";
+        server += "* BYE\r\nC11 OK LOGOUT completed\r\n";
         FakeConnection connection(server);
         Imap4Source source(connection, {false, QStringLiteral("h"), 143, false, QStringLiteral("u"),
                                         QStringLiteral("p")});
@@ -139,8 +157,11 @@ private slots:
                             "C3 FETCH 1 (RFC822.HEADER)\r\nC4 FETCH 2 (RFC822.HEADER)\r\nC5 FETCH "
                             "3 (RFC822.HEADER)\r\n"
                             "C6 FETCH 1 (RFC822)\r\nC7 FETCH 3 (RFC822)\r\n"
-                            "C8 STORE 1,2,3 +FLAGS.SILENT (\\Deleted)\r\nC9 LOGOUT\r\n"));
+                            "C8 STORE 1,2,3 +FLAGS.SILENT (\\Deleted)\r\n"
+                            "C9 FETCH 1,2,3 (UID)\r\nC10 UID EXPUNGE 101,102,103\r\n"
+                            "C11 LOGOUT\r\n"));
         QCOMPARE(stored(f), 2);
+        QVERIFY(connection.unread().isEmpty());
     }
 
     // The FETCH commands are pipelined, and a server may answer them
@@ -156,7 +177,9 @@ private slots:
         server += "C4 BAD Error in IMAP command FETCH: Invalid messageset\r\nC3 OK\r\nC5 OK\r\n";
         server += "* 1 FETCH (RFC822 " + literal(m[0]) + ")\r\n* 3 FETCH (RFC822 " + literal(m[2]) +
                   ")\r\n";
-        server += "C6 OK\r\nC7 OK\r\nC8 OK\r\nC9 OK\r\n";
+        server += "C6 OK\r\nC7 OK\r\nC8 OK\r\n";
+        server += "* CAPABILITY IMAP4rev1 IDLE\r\nC9 OK\r\n"; // no UIDPLUS
+        server += "* 3 EXPUNGE\r\n* 1 EXPUNGE\r\nC10 OK\r\nC11 OK\r\n";
         FakeConnection connection(server);
         Imap4Source source(connection, {false, QStringLiteral("h"), 143, false, QStringLiteral("u"),
                                         QStringLiteral("p")});
@@ -174,7 +197,8 @@ private slots:
                             "C3 FETCH 1 (RFC822.HEADER)\r\nC4 FETCH 2 (RFC822.HEADER)\r\nC5 FETCH "
                             "3 (RFC822.HEADER)\r\n"
                             "C6 FETCH 1 (RFC822)\r\nC7 FETCH 3 (RFC822)\r\n"
-                            "C8 STORE 1,3 +FLAGS.SILENT (\\Deleted)\r\nC9 LOGOUT\r\n"));
+                            "C8 STORE 1,3 +FLAGS.SILENT (\\Deleted)\r\nC9 CAPABILITY\r\n"
+                            "C10 EXPUNGE\r\nC11 LOGOUT\r\n"));
         QCOMPARE(stored(f), 2);
         QVERIFY(connection.unread().isEmpty());
     }
@@ -195,8 +219,9 @@ private slots:
         for (int i = 1; i <= count; ++i)
             server += "* " + QByteArray::number(i) + " FETCH (RFC822 " + literal(m[i - 1]) +
                       ")\r\nC" + QByteArray::number(2 + count + i) + " OK\r\n";
-        server += "C" + QByteArray::number(3 + 2 * count) + " OK\r\nC" +
-                  QByteArray::number(4 + 2 * count) + " OK\r\n";
+        // STORE, CAPABILITY (none told), EXPUNGE, LOGOUT.
+        for (int tag = 3 + 2 * count; tag <= 6 + 2 * count; ++tag)
+            server += "C" + QByteArray::number(tag) + " OK\r\n";
         FakeConnection connection(server);
         Imap4Source source(connection, {false, QStringLiteral("h"), 143, false, QStringLiteral("u"),
                                         QStringLiteral("p")});
@@ -209,6 +234,8 @@ private slots:
         run.getAndDelete();
         QCOMPARE(stored(f), count);
         QVERIFY(connection.unread().isEmpty());
+        QVERIFY(connection.written().endsWith(" EXPUNGE\r\nC" + QByteArray::number(6 + 2 * count) +
+                                              " LOGOUT\r\n"));
     }
 
     // A refused TOP leaves that message out; a refused RETR keeps it on the
@@ -414,6 +441,189 @@ private slots:
             QStringLiteral("An error occured: [AUTH] Authentication failed."));
         QCOMPARE(run.listHeaders(), RetrievalRun::Listing::ConnectFailed);
         QVERIFY(!source.isConnected());
+    }
+
+    // IMAP4 without UIDPLUS, and the server refuses the EXPUNGE: the status
+    // box says so, nothing is lost, the run ends with LOGOUT as usual.
+    void imap4ExpungeRefused()
+    {
+        const QList<QByteArray> m = messages();
+        QByteArray server = "* OK ready\r\nC1 OK [CAPABILITY IMAP4rev1 IDLE] Logged in\r\n"
+                            "* 1 EXISTS\r\nC2 OK\r\n";
+        server += "* 1 FETCH (RFC822.HEADER " + literal(headerOf(m[0]) + "\r\n") + ")\r\nC3 OK\r\n";
+        server += "* 1 FETCH (RFC822 " + literal(m[0]) + ")\r\nC4 OK\r\nC5 OK\r\n";
+        server += "C6 NO [CANNOT] Mailbox is read-only\r\n* BYE\r\nC7 OK\r\n";
+        FakeConnection connection(server);
+        Imap4Source source(connection, {false, QStringLiteral("h"), 143, false, QStringLiteral("u"),
+                                        QStringLiteral("p")});
+        Fixture f;
+        QStringList status;
+        RetrievalRun run(source, f.data, f.settings, f.dialogs,
+                         {[&](const QString &l) { status.append(l); }, {}, {}});
+        QCOMPARE(run.listHeaders(), RetrievalRun::Listing::Listed);
+        f.dialogs.expectInformation(QStringLiteral("Operation complete"));
+        run.getAndDelete();
+        QVERIFY(connection.written().endsWith(
+            "C5 STORE 1 +FLAGS.SILENT (\\Deleted)\r\nC6 EXPUNGE\r\nC7 LOGOUT\r\n"));
+        QCOMPARE(status.last(),
+                 QStringLiteral("The server did not remove the messages marked as deleted "
+                                "([CANNOT] Mailbox is read-only); they stay on the server, marked "
+                                "as deleted."));
+        QCOMPARE(stored(f), 1);
+        QVERIFY(connection.unread().isEmpty());
+    }
+
+    // A message with a 20,000-character line (as some HTML newsletters
+    // have) is stored whole, and the run goes on to the next one.
+    void pop3LongLine()
+    {
+        const QByteArray line = "Start " + QByteArray(20000, 'w') + " end.";
+        QList<QByteArray> m = {TestMail::plain("long", line + "\n"), TestMail::plain("after")};
+        QByteArray server = pop3Listed(m);
+        server += "+OK\r\n" + m[0] + ".\r\n+OK\r\n+OK\r\n" + m[1] + ".\r\n+OK\r\n";
+        FakeConnection connection(server);
+        Pop3Source source(connection, popAccount());
+        Fixture f;
+        RetrievalRun run(source, f.data, f.settings, f.dialogs, {});
+        QCOMPARE(run.listHeaders(), RetrievalRun::Listing::Listed);
+        f.dialogs.expectInformation(QStringLiteral("Operation complete"));
+        run.getAndDelete();
+        const QStringList b = bodies(f);
+        QCOMPARE(b.size(), 2);
+        QCOMPARE(b[0], QString::fromLatin1(line + "\r\n"));
+        QVERIFY(connection.written().endsWith("RETR 1\r\nDELE 1\r\nRETR 2\r\nDELE 2\r\nQUIT\r\n"));
+        QVERIFY(connection.unread().isEmpty());
+    }
+
+    // A message past the account's limit is skipped with a status line and
+    // left on the server; the run goes on to the next and ends with QUIT.
+    void pop3TooLarge()
+    {
+        QList<QByteArray> m = {TestMail::plain("one"),
+                               TestMail::plain("big", QByteArray("0123456789\n").repeated(300)),
+                               TestMail::plain("three")};
+        QByteArray server = pop3Listed(m);
+        server += "+OK\r\n" + m[0] + ".\r\n+OK\r\n";
+        server += "+OK\r\n" + m[1] + ".\r\n";
+        server += "+OK\r\n" + m[2] + ".\r\n+OK\r\n";
+        FakeConnection connection(server);
+        IncomingServer account = popAccount();
+        account.messageLimit = 2000;
+        Pop3Source source(connection, account);
+        Fixture f;
+        QStringList status;
+        RetrievalRun run(source, f.data, f.settings, f.dialogs,
+                         {[&](const QString &l) { status.append(l); }, {}, {}});
+        QCOMPARE(run.listHeaders(), RetrievalRun::Listing::Listed);
+        f.dialogs.expectInformation(QStringLiteral("Operation complete"));
+        run.getAndDelete();
+        QVERIFY(status.contains(QStringLiteral(
+            "Message 2 was skipped and stays on the server: The message is larger than 2000 "
+            "bytes.")));
+        QVERIFY(connection.written().endsWith(
+            "RETR 1\r\nDELE 1\r\nRETR 2\r\nRETR 3\r\nDELE 3\r\nQUIT\r\n"));
+        QCOMPARE(stored(f), 2);
+        QVERIFY(connection.unread().isEmpty());
+    }
+
+    // IMAP4: a literal past the limit is skipped; a message another client
+    // deleted meanwhile comes back as NIL. Neither is stored or flagged.
+    void imap4TooLargeAndGone()
+    {
+        QList<QByteArray> m = {TestMail::plain("big", QByteArray("0123456789\n").repeated(300)),
+                               TestMail::plain("gone"), TestMail::plain("three")};
+        QByteArray server = "* OK ready\r\nC1 OK [CAPABILITY IMAP4rev1 UIDPLUS] in\r\n"
+                            "* 3 EXISTS\r\nC2 OK\r\n";
+        for (int i = 0; i < 3; ++i)
+            server += "* " + QByteArray::number(i + 1) + " FETCH (RFC822.HEADER " +
+                      literal(headerOf(m[i]) + "\r\n") + ")\r\nC" + QByteArray::number(3 + i) +
+                      " OK\r\n";
+        server += "* 1 FETCH (RFC822 " + literal(m[0]) + ")\r\nC6 OK\r\n";
+        server += "* 2 FETCH (RFC822 NIL)\r\nC7 OK\r\n";
+        server += "* 3 FETCH (RFC822 " + literal(m[2]) + ")\r\nC8 OK\r\n";
+        server += "C9 OK\r\n* 3 FETCH (UID 33)\r\nC10 OK\r\nC11 OK\r\nC12 OK\r\n";
+        FakeConnection connection(server);
+        IncomingServer account = {false, QStringLiteral("h"), 143,
+                                  false, QStringLiteral("u"), QStringLiteral("p")};
+        account.messageLimit = 2000;
+        Imap4Source source(connection, account);
+        Fixture f;
+        QStringList status;
+        RetrievalRun run(source, f.data, f.settings, f.dialogs,
+                         {[&](const QString &l) { status.append(l); }, {}, {}});
+        QCOMPARE(run.listHeaders(), RetrievalRun::Listing::Listed);
+        f.dialogs.expectInformation(QStringLiteral("Operation complete"));
+        run.getAndDelete();
+        QVERIFY(status.contains(QStringLiteral(
+            "Message 1 was skipped and stays on the server: The message is larger than 2000 "
+            "bytes.")));
+        QVERIFY(status.contains(QStringLiteral("Message 2 is no longer on the server (another "
+                                               "program deleted it): nothing was stored.")));
+        QVERIFY(connection.written().endsWith("C9 STORE 3 +FLAGS.SILENT (\\Deleted)\r\n"
+                                              "C10 FETCH 3 (UID)\r\nC11 UID EXPUNGE 33\r\n"
+                                              "C12 LOGOUT\r\n"));
+        QCOMPARE(stored(f), 1);
+        QVERIFY(connection.unread().isEmpty());
+    }
+
+    // A server that accepts the connection but never greets: the connection
+    // fails after the connect time-out with the connection-failure text, and
+    // "Authenticating, please wait." is never shown.
+    void noGreeting()
+    {
+        ScriptedServer server; // silent
+        server.start();
+        SocketConnection socket;
+        IncomingServer account = popAccount();
+        account.host = QStringLiteral("127.0.0.1");
+        account.port = server.port();
+        account.connectTimeout = 300;
+        Pop3Source source(socket, account);
+        Fixture f;
+        QStringList status;
+        RetrievalRun run(source, f.data, f.settings, f.dialogs,
+                         {[&](const QString &l) { status.append(l); }, {}, {}});
+        f.dialogs.expectInformation(
+            QStringLiteral("Can't connect to server, please check your connection."));
+        QCOMPARE(run.listHeaders(), RetrievalRun::Listing::ConnectFailed);
+        QVERIFY(!status.contains(QStringLiteral("Authenticating, please wait.")));
+        QVERIFY(status.contains(QStringLiteral("The server did not answer within 1 seconds.")));
+        QCOMPARE(status.last(),
+                 QStringLiteral("Can't connect to server, please check your connection."));
+        QVERIFY(!socket.isOpen());
+        QCOMPARE(server.finish(), QStringList());
+    }
+
+    // Refusing an untrusted certificate shows that reason, not the text of a
+    // connection that failed.
+    void certificateRefused()
+    {
+        TestCertificate certificate;
+        TestCertificate stranger; // the only CA trusted (of the same name, another key)
+        qputenv("SSL_CERT_FILE", QFile::encodeName(stranger.caFile()));
+        qunsetenv("SSL_CERT_DIR");
+        ScriptedServer server;
+        server.useTls(certificate);
+        server.start();
+        Fixture f;
+        SocketConnection socket(&f.dialogs);
+        IncomingServer account = popAccount();
+        account.host = QStringLiteral("localhost");
+        account.port = server.port();
+        account.tls = true;
+        Pop3Source source(socket, account);
+        QStringList status;
+        RetrievalRun run(source, f.data, f.settings, f.dialogs,
+                         {[&](const QString &l) { status.append(l); }, {}, {}});
+        const QString text = QStringLiteral(
+            "The certificate of localhost was refused: certificate signature failure.");
+        f.dialogs.expectCertificate(QStringLiteral("localhost"), server.port(), false);
+        f.dialogs.expectInformation(text);
+        QCOMPARE(run.listHeaders(), RetrievalRun::Listing::ConnectFailed);
+        QCOMPARE(status.last(), text);
+        QVERIFY(!status.contains(
+            QStringLiteral("Can't connect to server, please check your connection.")));
+        QCOMPARE(server.finish(), QStringList());
     }
 
     void ports_data()

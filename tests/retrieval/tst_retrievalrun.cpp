@@ -8,6 +8,7 @@
 
 #include "ScriptedDialogs.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -87,13 +88,13 @@ private slots:
                                               QStringLiteral("DELE 2"), QStringLiteral("RETR 3"),
                                               QStringLiteral("DELE 3"), QStringLiteral("QUIT")});
         QTest::newRow("IMAP4") << false
-                               << QStringList({QStringLiteral("LOGIN"), QStringLiteral("SELECT"),
-                                               QStringLiteral("FETCH 1 HEADER"),
-                                               QStringLiteral("FETCH 2 HEADER"),
-                                               QStringLiteral("FETCH 3 HEADER"),
-                                               QStringLiteral("FETCH 1"), QStringLiteral("FETCH 3"),
-                                               QStringLiteral("STORE 1,2,3"),
-                                               QStringLiteral("LOGOUT")});
+                               << QStringList(
+                                      {QStringLiteral("LOGIN"), QStringLiteral("SELECT"),
+                                       QStringLiteral("FETCH 1 HEADER"),
+                                       QStringLiteral("FETCH 2 HEADER"),
+                                       QStringLiteral("FETCH 3 HEADER"), QStringLiteral("FETCH 1"),
+                                       QStringLiteral("FETCH 3"), QStringLiteral("STORE 1,2,3"),
+                                       QStringLiteral("EXPUNGE 1,2,3"), QStringLiteral("LOGOUT")});
     }
     void defaultRules()
     {
@@ -115,6 +116,7 @@ private slots:
                  QStringList({QStringLiteral("one"), QStringLiteral("three")}));
         QVERIFY(subjects(QStringLiteral("TrashMBX")).isEmpty());
         QCOMPARE(source.deleted, QSet<int>({1, 2, 3}));
+        QCOMPARE(source.expunged, pop ? QSet<int>() : QSet<int>({1, 2, 3}));
         QCOMPARE(outcome.stored, 2);
         QCOMPARE(outcome.deleted, 3);
         QCOMPARE(m_status,
@@ -147,6 +149,7 @@ private slots:
         for (const QString &line : std::as_const(source.log)) {
             QVERIFY2(!line.startsWith(QLatin1String("DELE")), qPrintable(line));
             QVERIFY2(!line.startsWith(QLatin1String("STORE")), qPrintable(line));
+            QVERIFY2(!line.startsWith(QLatin1String("EXPUNGE")), qPrintable(line));
         }
         QCOMPARE(source.log.last(), pop ? QStringLiteral("QUIT") : QStringLiteral("LOGOUT"));
         QCOMPARE(subjects(QStringLiteral("InMBX")).size(), 2);
@@ -259,23 +262,144 @@ private slots:
                  QStringList({QStringLiteral("two"), QStringLiteral("three")}));
     }
 
-    // A full disk during the store: the message stays on the server.
-    void diskFullKeepsMessageOnServer()
+    // A full disk during the store stops the run at once, with one message
+    // naming the folder: what was stored stays (and is deleted on the
+    // server), the rest stays on the server and is not even asked for.
+    void diskFullStopsAtOnce_data()
     {
-        const QByteArray big(300000, 'x');
-        FakeMailSource source(true, {TestMail::plain("small"), TestMail::plain("big", big)});
+        QTest::addColumn<bool>("pop");
+        QTest::newRow("POP3") << true;
+        QTest::newRow("IMAP4") << false;
+    }
+    void diskFullStopsAtOnce()
+    {
+        QFETCH(bool, pop);
+        QByteArray big;
+        for (int i = 0; i < 4000; ++i)
+            big += QByteArray(99, 'x') + "\n";
+        FakeMailSource source(pop, {TestMail::plain("one"), TestMail::plain("big", big),
+                                    TestMail::plain("three"), TestMail::plain("four")});
         auto run = makeRun(source);
         run->listHeaders();
-        StoreFaults::fillDisk(m_data->database());
-        m_dialogs->expectMessage(
-            QStringLiteral(
-                "Write fail when trying to store the mail in the mailbox! If this problem persist, "
-                "you have to switch to a different mailbox, for checking mail!"),
-            QStringLiteral("Write failed"), Dialogs::Icon::Information, Dialogs::Ok, Dialogs::Ok);
+        source.beforeCommand = [&](const QString &command) {
+            if (command == QLatin1String(pop ? "RETR 2" : "FETCH 2"))
+                StoreFaults::fillDisk(m_data->database());
+        };
+        const QString text =
+            QStringLiteral("The disk is full: message 2 could not be stored in the folder %1. "
+                           "Checking mail stopped there: the 1 message(s) stored before are kept, "
+                           "and the messages not yet downloaded stay on the server. Please free "
+                           "some disk space and check mail again.")
+                .arg(QDir::toNativeSeparators(m_dir->path()));
+        m_dialogs->expectMessage(text, QStringLiteral("Write failed"), Dialogs::Icon::Information,
+                                 Dialogs::Ok, Dialogs::Ok);
+        const RetrievalRun::Outcome outcome = run->getAndDelete();
+        QVERIFY(outcome.diskFull);
+        QCOMPARE(outcome.stored, 1);
+        QCOMPARE(subjects(QStringLiteral("InMBX")), QStringList({QStringLiteral("one")}));
+        QCOMPARE(source.deleted, QSet<int>({1}));
+        const QStringList download = source.log.mid(
+            source.log.indexOf(pop ? QStringLiteral("RETR 1") : QStringLiteral("FETCH 1")));
+        QCOMPARE(download,
+                 pop ? QStringList({QStringLiteral("RETR 1"), QStringLiteral("DELE 1"),
+                                    QStringLiteral("RETR 2"), QStringLiteral("QUIT")})
+                     : QStringList({QStringLiteral("FETCH 1"), QStringLiteral("FETCH 2"),
+                                    QStringLiteral("STORE 1"), QStringLiteral("EXPUNGE 1"),
+                                    QStringLiteral("LOGOUT")}));
+        QCOMPARE(m_status.count(text), 1);
+    }
+
+    // Cancel during the download: the message under way is stored (and
+    // deleted), no further one is asked for, and the session ends with QUIT
+    // (LOGOUT), so the server carries out the deletions.
+    void stopRequested_data()
+    {
+        QTest::addColumn<bool>("pop");
+        QTest::addColumn<QStringList>("download");
+        QTest::newRow("POP3") << true
+                              << QStringList({QStringLiteral("RETR 1"), QStringLiteral("DELE 1"),
+                                              QStringLiteral("RETR 2"), QStringLiteral("DELE 2"),
+                                              QStringLiteral("QUIT")});
+        QTest::newRow("IMAP4") << false
+                               << QStringList({QStringLiteral("FETCH 1"), QStringLiteral("FETCH 2"),
+                                               QStringLiteral("STORE 1,2"),
+                                               QStringLiteral("EXPUNGE 1,2"),
+                                               QStringLiteral("LOGOUT")});
+    }
+    void stopRequested()
+    {
+        QFETCH(bool, pop);
+        QFETCH(QStringList, download);
+        FakeMailSource source(pop, threeMessages());
+        auto run = makeRun(source);
+        run->listHeaders();
+        source.beforeCommand = [&](const QString &command) {
+            if (command == QLatin1String(pop ? "RETR 2" : "FETCH 2"))
+                run->requestStop(); // Cancel pressed while message 2 comes in
+        };
+        const RetrievalRun::Outcome outcome = run->getAndDelete(); // no closing message
+        QVERIFY(outcome.stopped);
+        QCOMPARE(outcome.stored, 2);
+        QCOMPARE(source.deleted, QSet<int>({1, 2}));
+        QCOMPARE(source.log.mid(source.log.indexOf(download.first())), download);
+        QCOMPARE(m_status.last(), QStringLiteral("Stopped: 2 message(s) stored; the messages not "
+                                                 "yet downloaded stay on the server."));
+    }
+
+    // IMAP4: a refused EXPUNGE is told in the status box; nothing is lost,
+    // the run ends as usual.
+    void expungeRefused()
+    {
+        FakeMailSource source(false, threeMessages());
+        source.refuseExpunge = QStringLiteral("[CANNOT] Mailbox is read-only");
+        auto run = makeRun(source);
+        run->listHeaders();
         m_dialogs->expectInformation(QStringLiteral("Operation complete"));
         run->getAndDelete();
-        QVERIFY(!source.deleted.contains(2));
-        QVERIFY(!source.log.contains(QStringLiteral("DELE 2")));
+        QCOMPARE(subjects(QStringLiteral("InMBX")).size(), 3);
+        QCOMPARE(source.log.mid(source.log.size() - 3),
+                 QStringList({QStringLiteral("STORE 1,2,3"), QStringLiteral("EXPUNGE 1,2,3"),
+                              QStringLiteral("LOGOUT")}));
+        QCOMPARE(m_status.last(),
+                 QStringLiteral("The server did not remove the messages marked as deleted "
+                                "([CANNOT] Mailbox is read-only); they stay on the server, marked "
+                                "as deleted."));
+    }
+
+    // A message another program deleted meanwhile, and one past the size
+    // limit: nothing stored, nothing deleted, a status line each; the run
+    // goes on and ends as usual.
+    void skippedMessages_data()
+    {
+        QTest::addColumn<bool>("pop");
+        QTest::newRow("POP3") << true;
+        QTest::newRow("IMAP4") << false;
+    }
+    void skippedMessages()
+    {
+        QFETCH(bool, pop);
+        FakeMailSource source(pop, {TestMail::plain("one"), TestMail::plain("two"),
+                                    TestMail::plain("three"), TestMail::plain("four")});
+        source.tooLarge = {2};
+        if (!pop)
+            source.gone = {3};
+        auto run = makeRun(source);
+        run->listHeaders();
+        m_dialogs->expectInformation(QStringLiteral("Operation complete"));
+        const RetrievalRun::Outcome outcome = run->getAndDelete();
+        QStringList stored = {QStringLiteral("one"), QStringLiteral("four")};
+        if (pop)
+            stored.insert(1, QStringLiteral("three"));
+        QCOMPARE(subjects(QStringLiteral("InMBX")), stored);
+        QCOMPARE(source.deleted, pop ? QSet<int>({1, 3, 4}) : QSet<int>({1, 4}));
+        QVERIFY(m_status.contains(QStringLiteral(
+            "Message 2 was skipped and stays on the server: The message is larger than 256 MB.")));
+        if (!pop)
+            QVERIFY(m_status.contains(
+                QStringLiteral("Message 3 is no longer on the server (another program deleted "
+                               "it): nothing was stored.")));
+        QCOMPARE(source.log.last(), pop ? QStringLiteral("QUIT") : QStringLiteral("LOGOUT"));
+        QCOMPARE(outcome.failed, pop ? 1 : 2);
     }
 
     // The connection drops half-way: what was stored is kept, nothing is

@@ -47,6 +47,37 @@ QByteArray FakeConnection::readBytes(qint64 count)
     }
 }
 
+std::optional<QByteArray> FakeConnection::readDataLine(qint64 maxLength)
+{
+    if (!m_open)
+        throw bf::Error(QStringLiteral("Not connected."));
+    for (;;) {
+        std::optional<QByteArray> line;
+        try {
+            line = m_in.takeLine(qsizetype(maxLength));
+        } catch (const bf::Error &) {
+            while (!m_in.skipLine())
+                receiveOne();
+            return std::nullopt;
+        }
+        if (line)
+            return line;
+        receiveOne();
+    }
+}
+
+void FakeConnection::skipBytes(qint64 count)
+{
+    if (!m_open)
+        throw bf::Error(QStringLiteral("Not connected."));
+    for (;;) {
+        count -= m_in.skipBytes(qsizetype(count));
+        if (count <= 0)
+            return;
+        receiveOne();
+    }
+}
+
 void FakeConnection::write(const QByteArray &bytes)
 {
     if (!m_open)

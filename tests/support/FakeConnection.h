@@ -28,6 +28,8 @@ public:
     void open(const QString &host, quint16 port, bool tls) override;
     QByteArray readLine() override;
     QByteArray readBytes(qint64 count) override;
+    std::optional<QByteArray> readDataLine(qint64 maxLength) override;
+    void skipBytes(qint64 count) override;
     void write(const QByteArray &bytes) override;
     void close() override;
     bool isOpen() const override { return m_open; }

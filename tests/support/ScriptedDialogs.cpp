@@ -160,12 +160,14 @@ QString ScriptedDialogs::chooseFolder(const QString &caption, const QString &)
     return s ? s->textAnswer.value_or(QString()) : QString();
 }
 
-bool ScriptedDialogs::acceptCertificate(const QString &host, quint16 port, const QString &reason,
-                                        const QString &fingerprint)
+bool ScriptedDialogs::acceptCertificate(const bf::ServerCertificate &certificate)
 {
-    m_certificateReason = reason;
-    m_certificateFingerprint = fingerprint;
-    auto s = take(Kind::Certificate, host + QLatin1Char(':') + QString::number(port), QString());
+    m_certificate = certificate;
+    m_certificateReason = certificate.reason;
+    m_certificateFingerprint = certificate.fingerprint;
+    auto s = take(Kind::Certificate,
+                  certificate.host + QLatin1Char(':') + QString::number(certificate.port),
+                  QString());
     return s && s->button == Yes;
 }
 

@@ -42,6 +42,8 @@ public:
     // Reason and fingerprint of the last certificate question.
     const QString &certificateReason() const { return m_certificateReason; }
     const QString &certificateFingerprint() const { return m_certificateFingerprint; }
+    // The whole last certificate asked about.
+    const bf::ServerCertificate &certificate() const { return m_certificate; }
     // Forget the rest of the script without failing.
     void clear() { m_script.clear(); }
 
@@ -55,8 +57,7 @@ public:
     QString saveFile(const QString &caption, const QString &suggested,
                      const QString &filter) override;
     QString chooseFolder(const QString &caption, const QString &folder) override;
-    bool acceptCertificate(const QString &host, quint16 port, const QString &reason,
-                           const QString &fingerprint) override;
+    bool acceptCertificate(const bf::ServerCertificate &certificate) override;
     std::optional<QString> enterPassword(const QString &information) override;
 
 private:
@@ -89,4 +90,5 @@ private:
     QStringList m_log;
     QString m_certificateReason;
     QString m_certificateFingerprint;
+    bf::ServerCertificate m_certificate;
 };

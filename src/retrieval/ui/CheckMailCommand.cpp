@@ -17,6 +17,9 @@ void startCheckMail(int account, TDataForm &data, Settings &settings, Dialogs &d
 {
     IncomingServer server;
     try {
+        // An entry of a menu that outlived its account checks nothing.
+        if (account < 1 || account > AccountList(settings).count())
+            return;
         const AccountRecord record = AccountList(settings).read(account);
         const std::optional<QString> password =
             obtainConnectionPassword(settings, account, dialogs);

@@ -7,6 +7,7 @@
 #include "retrieval/MailSource.h"
 #include "retrieval/TransferRule.h"
 #include "retrieval/ui/CheckMailHost.h"
+#include "settings/AccountList.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
@@ -69,6 +70,14 @@ public:
     {
         return m_real.chooseFolder(c, f);
     }
+    bool acceptCertificate(const ServerCertificate &certificate) override
+    {
+        return !m_quiet && m_real.acceptCertificate(certificate);
+    }
+    std::optional<QString> enterPassword(const QString &information) override
+    {
+        return m_quiet ? std::nullopt : m_real.enterPassword(information);
+    }
 
 private:
     Dialogs &m_real;
@@ -82,7 +91,7 @@ TCheckMailFrm::TCheckMailFrm(int account, std::unique_ptr<MailSource> source,
       m_data(data), m_settings(settings), m_dialogs(dialogs),
       m_quiet(std::make_unique<QuietDialogs>(dialogs, m_cancelRequested)), m_host(host)
 {
-    setWindowTitle(QStringLiteral("Check Mail"));
+    setWindowTitle(caption(settings, account));
 
     auto *headers = new QGroupBox(QStringLiteral("Headers found on server:"), this);
     m_list = new QTreeWidget(headers);
@@ -179,6 +188,18 @@ TCheckMailFrm::~TCheckMailFrm()
     }
 }
 
+QString TCheckMailFrm::caption(Settings &settings, int account)
+{
+    // The account is named, so that the user sees whose mail is checked.
+    const AccountRecord record = AccountList(settings).read(account);
+    QString name = record.label().trimmed();
+    if (name.isEmpty() && !record.incomingServer.trimmed().isEmpty())
+        name = record.userName + QStringLiteral(" on ") + record.incomingServer;
+    if (name.isEmpty())
+        return QStringLiteral("Check Mail");
+    return QStringLiteral("Check Mail - ") + name;
+}
+
 QStringList TCheckMailFrm::rowTexts(const HeaderRow &row)
 {
     QString sentAt;
@@ -271,6 +292,7 @@ void TCheckMailFrm::getAndDelete()
     for (int i = 0; i < m_list->topLevelItemCount() && i < m_run->rows().size(); ++i)
         m_run->rows()[i].ticked = m_list->topLevelItem(i)->checkState(FromColumn) == Qt::Checked;
     bool completed = false;
+    m_downloading = true;
     runCommand(m_dialogs, [&] {
         try {
             m_run->getAndDelete();
@@ -282,6 +304,7 @@ void TCheckMailFrm::getAndDelete()
             throw;
         }
     });
+    m_downloading = false;
     if (completed) {
         m_list->clear();
         m_cancel->setText(QStringLiteral("Close"));
@@ -310,10 +333,24 @@ void TCheckMailFrm::changeBehavior()
 
 void TCheckMailFrm::reject()
 {
+    if (m_busy && m_downloading && !m_cancelRequested) {
+        // The first Cancel during a download: the message under way is
+        // finished, no further one is asked for, the replies still on their
+        // way are read and QUIT (LOGOUT) is sent, so that what was stored is
+        // deleted on the server as the rules say. Only a server that stays
+        // silent for a few seconds is cut off. The dialog closes when the
+        // run has ended.
+        m_cancelRequested = true;
+        m_run->requestStop();
+        if (m_socket)
+            m_socket->cancelAfterSilence(CancelSilenceMilliseconds);
+        return;
+    }
     if (m_busy || m_closing) {
-        // The run (or the QUIT / LOGOUT of an earlier press, which a silent
-        // server may never answer) is still on the stack: cut the connection
-        // and let it unwind; the dialog closes when it has.
+        // A second Cancel, Cancel while connecting or listing, or while the
+        // QUIT / LOGOUT of an earlier press waits for a silent server: the
+        // run is still on the stack, so cut the connection at once and let
+        // it unwind; the dialog closes when it has.
         m_cancelRequested = true;
         if (m_socket)
             m_socket->abort();

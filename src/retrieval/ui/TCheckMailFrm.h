@@ -29,12 +29,18 @@ class TDataForm;
 // work starts from a one-second timer, so that the dialog is on screen first;
 // while it waits for the network, window events keep running (the socket's
 // idle hook), so the dialog repaints and Cancel can be pressed. Cancel during
-// a transfer cuts the connection: what was stored stays stored, nothing more
-// is deleted on the server.
+// the download stops it after the message under way and ends the session with
+// QUIT (LOGOUT), so what was stored is deleted on the server as the rules say;
+// the connection is cut only when the server stays silent for
+// CancelSilenceMilliseconds, or at a second Cancel. Cancel while connecting
+// or listing cuts the connection at once. The caption names the account.
 class TCheckMailFrm : public QDialog
 {
     Q_OBJECT
 public:
+    // How long a cancelled download waits for a silent server.
+    static constexpr int CancelSilenceMilliseconds = 3000;
+
     // socket may be null (tests); it is the connection under source, which
     // Cancel aborts and whose idle hook the dialog sets.
     TCheckMailFrm(int account, std::unique_ptr<MailSource> source, SocketConnection *socket,
@@ -56,6 +62,9 @@ public:
 
     // The "From", "Subject", "Sent at" and "Size" texts of a header row.
     static QStringList rowTexts(const HeaderRow &row);
+    // "Check Mail - " and the account's label (or its user and server when
+    // it has none); "Check Mail" for an account with neither.
+    static QString caption(Settings &settings, int account);
 
 public slots:
     // The timer's work: connect, log in and list the headers.
@@ -101,7 +110,8 @@ private:
 
     bool m_busy = false;
     bool m_cancelRequested = false;
-    bool m_closing = false; // closing the connection on Cancel / Close
+    bool m_closing = false;     // closing the connection on Cancel / Close
+    bool m_downloading = false; // "Get / Delete eMail(s)" is running
 };
 
 } // namespace bf

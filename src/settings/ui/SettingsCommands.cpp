@@ -85,7 +85,12 @@ bool SettingsCommands::openOptions(TOptionsFrm::Page page, QWidget *parent)
     TOptionsFrm dialog(m_main.settings(), m_main.dialogs(), context, parent ? parent : &m_main);
     dialog.setPage(page);
     dialog.setExecHook(m_exec);
-    return execDialog(m_exec, dialog) == QDialog::Accepted;
+    const bool accepted = execDialog(m_exec, dialog) == QDialog::Accepted;
+    // The Accounts page writes every change at once, also when the dialog
+    // is then closed with Cancel: the menu must name the accounts as they
+    // now are, or an entry would check another account than it names.
+    buildAccountMenu();
+    return accepted;
 }
 
 void SettingsCommands::optionsCommand()

@@ -37,9 +37,10 @@ public:
     QList<QAction *> shortcutActions() const;
 
     // Opens the Options dialog on a page, for the main window and for the
-    // other windows that offer it. True when it closed with OK; the caller
-    // then runs TMainForm::UpdateNewOptionsInPrg if it wants the main window
-    // to follow.
+    // other windows that offer it. The account menu is built anew however
+    // the dialog closes, since account changes are written at once. True
+    // when it closed with OK; the caller then runs
+    // TMainForm::UpdateNewOptionsInPrg if it wants the main window to follow.
     bool openOptions(TOptionsFrm::Page page = TOptionsFrm::AccountsPage, QWidget *parent = nullptr);
     // How the Options dialog is shown (tests answer it without an event loop);
     // the hook is also given to the dialog for the dialogs it opens itself.

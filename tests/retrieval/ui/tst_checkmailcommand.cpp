@@ -1,6 +1,11 @@
 // Choosing an account under "Check mail" in the real main window: the
 // password prompt, the dialog, and the mailbox window listed again.
+#include "../RecordingConnection.h"
 #include "../TestMail.h"
+
+#include "protocols/SocketConnection.h"
+#include "retrieval/ServerMailSource.h"
+#include "store/TDataForm.h"
 
 #include "reading/ui/MailboxNavigator.h"
 #include "reading/ui/ProgramSession.h"
@@ -18,6 +23,7 @@
 #include "TestServers.h"
 
 #include <QDir>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -131,6 +137,86 @@ private slots:
         });
         choose(1);
         QCOMPARE(window->messageCount(), 2);
+    }
+
+    // Cancel during a POP3 download against the real Dovecot (user LARA):
+    // the messages stored so far are deleted on the server (QUIT is sent),
+    // so a second check lists only the rest and nothing is stored twice.
+    void cancelDuringDownloadThenCheckAgain()
+    {
+        const TestServers servers = TestServers::fromEnvironment();
+        if (!servers.available())
+            QSKIP("the real test servers are not running (BF_TEST_SERVERS)");
+        const TestServers::User user = servers.user(QStringLiteral("LARA"));
+        servers.clearMailbox(user);
+        for (int i = 1; i <= 4; ++i)
+            servers.dropMessage(user, TestMail::plain("message " + QByteArray::number(i)));
+        addAccount(servers.hostName(), servers.pop3Port(), true, user.name, user.password);
+        start();
+        const IncomingServer server{true,  servers.hostName(), servers.pop3Port(),
+                                    false, user.name,          user.password};
+
+        // The first check: Cancel is pressed as DELE 2 goes out.
+        {
+            SocketConnection socket;
+            RecordingConnection connection(socket);
+            TCheckMailFrm dialog(1, makeMailSource(connection, server), &socket, main().data(),
+                                 main().settings(), main().dialogs(),
+                                 *CheckMailController::of(main()), &main());
+            connection.rewrite = [&](const QByteArray &bytes) {
+                if (bytes.startsWith("DELE 2"))
+                    dialog.reject();
+                return bytes;
+            };
+            dialog.retrieveHeaders();
+            QCOMPARE(dialog.headerList()->topLevelItemCount(), 4);
+            dialog.getAndDelete();
+            QCOMPARE(dialog.result(), int(QDialog::Rejected));
+            QVERIFY(!connection.sent("RETR 3"));
+            QCOMPARE(connection.lines.last(), QByteArray("QUIT"));
+        }
+        QTRY_COMPARE(servers.messageFiles(user).size(), 2);
+
+        // The second check lists and stores only the other two.
+        {
+            SocketConnection socket;
+            TCheckMailFrm dialog(1, makeMailSource(socket, server), &socket, main().data(),
+                                 main().settings(), main().dialogs(),
+                                 *CheckMailController::of(main()), &main());
+            dialog.retrieveHeaders();
+            QCOMPARE(dialog.headerList()->topLevelItemCount(), 2);
+            m_dialogs->expectInformation(QStringLiteral("Operation complete"));
+            dialog.getAndDelete();
+            dialog.reject();
+        }
+        Statement st(main().data().database(),
+                     QStringLiteral("SELECT Hdrs FROM InMBX ORDER BY ID"));
+        QStringList subjects;
+        while (st.step()) {
+            const QString hdrs = st.text(0);
+            const qsizetype at = hdrs.indexOf(QStringLiteral("\r\nSubject: ")) + 11;
+            subjects.append(hdrs.mid(at, hdrs.indexOf(QStringLiteral("\r\n"), at) - at));
+        }
+        QCOMPARE(subjects, QStringList({QStringLiteral("message 1"), QStringLiteral("message 2"),
+                                        QStringLiteral("message 3"), QStringLiteral("message 4")}));
+        QTRY_COMPARE(servers.messageFiles(user).size(), 0);
+    }
+
+    // The caption of the check-mail dialog names the account chosen.
+    void dialogNamesTheAccount()
+    {
+        addAccount(QStringLiteral("127.0.0.1"), 1, true, QStringLiteral("first"),
+                   QStringLiteral("pw"));
+        addAccount(QStringLiteral("127.0.0.1"), 1, true, QStringLiteral("second"),
+                   QStringLiteral("pw"));
+        start();
+        QString caption;
+        CheckMailController::of(main())->setExecHook([&](QDialog &dialog) {
+            caption = dialog.windowTitle();
+            return int(QDialog::Rejected);
+        });
+        choose(2);
+        QCOMPARE(caption, QStringLiteral("Check Mail - second@localhost"));
     }
 };
 

@@ -4,6 +4,7 @@
 #include "protocols/SocketConnection.h"
 #include "retrieval/ui/CheckMailHost.h"
 #include "retrieval/ui/TCheckMailFrm.h"
+#include "settings/AccountList.h"
 #include "settings/Settings.h"
 #include "store/TDataForm.h"
 
@@ -303,26 +304,104 @@ private slots:
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
     }
 
-    // Cancel pressed while a message is coming in: the connection is cut, the
-    // dialog closes without a word, what was stored stays, nothing is deleted.
+    // Cancel pressed while a message is coming in: that message is stored,
+    // no further one is asked for, and the session ends with QUIT, so the
+    // server deletes what was stored; the connection is told to give up on a
+    // server that stays silent. The dialog closes without a word.
     void cancelDuringDownload()
     {
-        auto dlg = makeDialog(true, messages(3));
-        dlg->retrieveHeaders();
-        TCheckMailFrm *raw = dlg.get();
+        SocketConnection socket; // not used by the pretend server; Cancel talks to it
+        auto source = std::make_unique<FakeMailSource>(true, messages(3));
+        m_source = source.get();
+        TCheckMailFrm dlg(1, std::move(source), &socket, *m_data, *m_settings, *m_dialogs, m_host);
+        dlg.retrieveHeaders();
+        m_source->beforeCommand = [&](const QString &command) {
+            if (command == QLatin1String("RETR 2"))
+                dlg.reject();
+        };
+        QTest::mouseClick(dlg.getButton(), Qt::LeftButton);
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+        QCOMPARE(storedIn(QStringLiteral("InMBX")), 2);
+        QCOMPARE(m_source->deleted, QSet<int>({1, 2}));
+        QVERIFY(!m_source->log.contains(QStringLiteral("RETR 3")));
+        QCOMPARE(m_source->log.last(), QStringLiteral("QUIT"));
+        QCOMPARE(socket.silenceLimit(), TCheckMailFrm::CancelSilenceMilliseconds);
+        QVERIFY(!socket.isAborted());
+        QVERIFY(statusLines(dlg).last().startsWith(QLatin1String("Stopped: 2 message(s) stored")));
+    }
+
+    // A second Cancel cuts the connection at once: what was stored stays,
+    // nothing is deleted (no QUIT).
+    void secondCancelCutsAtOnce()
+    {
+        SocketConnection socket;
+        auto source = std::make_unique<FakeMailSource>(true, messages(3));
+        m_source = source.get();
+        TCheckMailFrm dlg(1, std::move(source), &socket, *m_data, *m_settings, *m_dialogs, m_host);
+        dlg.retrieveHeaders();
         m_source->beforeCommand = [&](const QString &command) {
             if (command == QLatin1String("RETR 2")) {
-                raw->reject();
+                dlg.reject();
+                dlg.reject();
+                QVERIFY(socket.isAborted());
                 m_source->dropOnCommand = int(m_source->log.size()); // the abort cuts it
             }
         };
-        QTest::mouseClick(dlg->getButton(), Qt::LeftButton);
-        QCOMPARE(dlg->result(), int(QDialog::Rejected));
+        QTest::mouseClick(dlg.getButton(), Qt::LeftButton);
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
         QCOMPARE(storedIn(QStringLiteral("InMBX")), 1);
         QVERIFY(m_source->deleted.isEmpty());
         QVERIFY(!m_source->log.contains(QStringLiteral("QUIT")));
         QVERIFY(
-            statusLines(*dlg).join(QLatin1Char('\n')).contains(QLatin1String("Connection lost")));
+            statusLines(dlg).join(QLatin1Char('\n')).contains(QLatin1String("Connection lost")));
+    }
+
+    // Cancel while the headers are listed cuts at once, as nothing has been
+    // deleted yet.
+    void cancelWhileListingCutsAtOnce()
+    {
+        SocketConnection socket;
+        auto source = std::make_unique<FakeMailSource>(true, messages(3));
+        m_source = source.get();
+        TCheckMailFrm dlg(1, std::move(source), &socket, *m_data, *m_settings, *m_dialogs, m_host);
+        m_source->beforeCommand = [&](const QString &command) {
+            if (command == QLatin1String("TOP 2 0"))
+                dlg.reject();
+        };
+        m_source->dropOnCommand = 4; // USER/PASS, STAT, TOP 1 0, LIST 1: the abort cuts TOP 2 0
+        dlg.retrieveHeaders();
+        QVERIFY(socket.isAborted());
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    }
+
+    // The caption names the account being checked.
+    void captionNamesTheAccount_data()
+    {
+        QTest::addColumn<QString>("realName");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("label") << QStringLiteral("Anna Berg") << QStringLiteral("anna@x.org")
+                               << QStringLiteral("Check Mail - Anna Berg <anna@x.org>");
+        QTest::newRow("address only") << QString() << QStringLiteral("anna@x.org")
+                                      << QStringLiteral("Check Mail - anna@x.org");
+        QTest::newRow("no label") << QString() << QString()
+                                  << QStringLiteral("Check Mail - anna on pop.x.org");
+    }
+    void captionNamesTheAccount()
+    {
+        QFETCH(QString, realName);
+        QFETCH(QString, email);
+        QFETCH(QString, caption);
+        AccountRecord a;
+        a.realName = realName;
+        a.email = email;
+        a.userName = QStringLiteral("anna");
+        a.incomingServer = QStringLiteral("pop.x.org");
+        AccountList(*m_settings).add(AccountRecord()); // account 1
+        AccountList(*m_settings).add(a);               // account 2, the one checked
+        auto source = std::make_unique<FakeMailSource>(true, messages(1));
+        TCheckMailFrm dlg(2, std::move(source), nullptr, *m_data, *m_settings, *m_dialogs, m_host);
+        QCOMPARE(dlg.windowTitle(), caption);
     }
 };
 

@@ -189,7 +189,10 @@ private slots:
         QCOMPARE(window->textPane()->font().pointSize(), 15);
     }
 
-    void optionsCancelKeepsTheMenuUntilOk()
+    // The Accounts page writes at once, so the account menu is built anew
+    // also when the dialog is closed with Cancel; the other options are not
+    // applied.
+    void optionsCancelStillRebuildsTheAccountMenu()
     {
         start();
         commands().setExecHook([&](QDialog &dialog) {
@@ -203,9 +206,34 @@ private slots:
         });
         main().action(MainAction::Options)->trigger();
         Settings s = settings();
-        QCOMPARE(AccountList(s).count(), 1);                                // written at once
-        QVERIFY(commands().accountMenu()->noAccountsAction()->isVisible()); // not rebuilt
-        QVERIFY(!main().quickFindBar()->isHidden());
+        QCOMPARE(AccountList(s).count(), 1); // written at once
+        QCOMPARE(captions(main().checkMailMenu()),
+                 (QStringList{QStringLiteral("new@x.org"), QStringLiteral("|"),
+                              QStringLiteral("Add acount..")}));
+        QVERIFY(!commands().accountMenu()->noAccountsAction()->isVisible());
+        QVERIFY(!main().quickFindBar()->isHidden()); // not applied
+    }
+
+    // An account deleted in the Options dialog closed with Cancel: the menu
+    // no longer offers it, so no entry checks another account than it names.
+    void deletedAccountLeavesTheMenu()
+    {
+        addAccount(QString(), QStringLiteral("first@x.org"));
+        addAccount(QString(), QStringLiteral("second@x.org"));
+        start();
+        QCOMPARE(commands().accountMenu()->accountActions().size(), 2);
+        commands().setExecHook([&](QDialog &dialog) {
+            auto &options = dynamic_cast<TOptionsFrm &>(dialog);
+            Settings s = settings();
+            AccountList(s).remove(1); // as the Accounts page's Delete does
+            options.reject();
+            return int(QDialog::Rejected);
+        });
+        main().action(MainAction::Options)->trigger();
+        const QList<QAction *> entries = commands().accountMenu()->accountActions();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0]->text(), QStringLiteral("second@x.org"));
+        QCOMPARE(entries[0]->data().toInt(), 1);
     }
 
     void addAccountOpensTheOptions()
