@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringDecoder>
 #include <QToolButton>
 
 namespace bf
@@ -143,7 +144,12 @@ void TNewMessageFrm::insertTextFile()
             throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
         // A text file says nothing of its encoding: UTF-8 when it is valid
         // UTF-8, Windows-1252 otherwise.
-        const QString text = TextDecoding::decodeRaw(file.readAll());
+        const QByteArray bytes = file.readAll();
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString asUtf8 = utf8.decode(bytes);
+        const QString text = utf8.hasError()
+                                 ? TextDecoding::decode(bytes, QByteArrayLiteral("windows-1252"))
+                                 : asUtf8;
         m_body->insertLines(ComposedMessage::linesOf(text));
     });
 }
