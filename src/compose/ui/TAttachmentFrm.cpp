@@ -27,6 +27,7 @@ TAttachmentFrm::TAttachmentFrm(const QStringList &attachments, Dialogs &dialogs,
 
     auto *group = new QGroupBox(QStringLiteral("Attachments:"), this);
     m_path = new QLineEdit(group);
+    m_path->setMinimumWidth(240);
     m_browse = new QPushButton(QStringLiteral(".."), group);
     m_browse->setFixedWidth(m_browse->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
     m_add = new QPushButton(QStringLiteral("Add.."), group);

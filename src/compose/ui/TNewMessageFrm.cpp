@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -422,6 +423,17 @@ void TNewMessageFrm::closeEvent(QCloseEvent *event)
         return;
     }
     QDialog::closeEvent(event);
+}
+
+void TNewMessageFrm::keyPressEvent(QKeyEvent *event)
+{
+    // A dialog closes on Escape; a message half written is not thrown away
+    // by a stray key. "Cancel msg" and the close box still close it.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TNewMessageFrm::done(int result)
