@@ -358,6 +358,7 @@ void TNewMessageFrm::fill(const Fields &fields)
     m_subject->setText(fields.subject);
     m_body->setPlainText(fields.body);
     setAttachments(fields.attachments);
+    m_attachmentsEdited = false;
     m_editAttachments->setEnabled(!fields.attachments.isEmpty());
 }
 
@@ -394,6 +395,7 @@ void TNewMessageFrm::clearMessage()
     m_cc->clear();
     m_bcc->clear();
     setAttachments({});
+    m_attachmentsEdited = false;
     m_editAttachments->setEnabled(false);
     m_body->clear();
     m_to->setFocus();

@@ -133,13 +133,14 @@ private:
     void notAvailable(const QString &feature);
     void showMessage(const QString &text, const QString &caption);
     std::optional<QString> shownMailbox() const;
-    void sendFinished(int result, bool succeeded, bool stored);
+    void setSendingState(bool sending);
 
     ComposerEnvironment m_env;
     Mode m_mode = Mode::OneShot;
     QStringList m_attachments;
     ComposerSending *m_sending = nullptr;
     bool m_shownOnce = false;
+    bool m_attachmentsEdited = false; // "Edit attachment list.." enabled with no entries
     std::optional<int> m_closeRequested;
 
     QComboBox *m_from = nullptr;

@@ -14,6 +14,7 @@
 #include "compose/ui/TAttachmentFrm.h"
 #include "retrieval/TextDecoding.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,13 +84,11 @@ void TNewMessageFrm::sendNow()
 {
     if (isSending() || !requiredFieldsFilled())
         return;
-    for (const char *name : {"queueButton", "sendNowButton", "draftButton", "fileSaveAsDraft",
-                             "fileTransferToQueue", "fileSendNow"})
-        action(QString::fromLatin1(name))->setEnabled(false);
+    // While the message goes out the window stays alive, but what it shows
+    // is what is being sent: nothing typed now could be emptied afterwards.
+    setSendingState(true);
     const MessageSender::Result result = m_sending->send();
-    for (const char *name : {"queueButton", "sendNowButton", "draftButton", "fileSaveAsDraft",
-                             "fileTransferToQueue", "fileSendNow"})
-        action(QString::fromLatin1(name))->setEnabled(true);
+    setSendingState(false);
 
     if (result != MessageSender::Result::NotSent) {
         if (m_mode == Mode::NewMessage) {
@@ -114,6 +113,19 @@ void TNewMessageFrm::sendNow()
     }
 }
 
+void TNewMessageFrm::setSendingState(bool sending)
+{
+    for (const char *name : {"queueButton", "sendNowButton", "draftButton", "attachButton",
+                             "textFromFileButton", "fileSaveAsDraft", "fileTransferToQueue",
+                             "fileSendNow", "fileInsertText", "fileAttach"})
+        action(QString::fromLatin1(name))->setEnabled(!sending);
+    for (QLineEdit *field : {m_to, m_cc, m_bcc, m_subject})
+        field->setReadOnly(sending);
+    m_body->setReadOnly(sending);
+    m_from->setEnabled(!sending);
+    m_editAttachments->setEnabled(!sending && (!m_attachments.isEmpty() || m_attachmentsEdited));
+}
+
 void TNewMessageFrm::attach()
 {
     const QString path = m_env.dialogs->openFile(ComposerFiles::openCaption(), QString(),
@@ -128,8 +140,10 @@ void TNewMessageFrm::attach()
 void TNewMessageFrm::editAttachmentList()
 {
     TAttachmentFrm dialog(m_attachments, *m_env.dialogs, this);
-    if (execDialog(m_env.exec, dialog) == QDialog::Accepted)
+    if (execDialog(m_env.exec, dialog) == QDialog::Accepted) {
         setAttachments(dialog.rows());
+        m_attachmentsEdited = true; // the button stays enabled, even at 0
+    }
 }
 
 void TNewMessageFrm::insertTextFile()

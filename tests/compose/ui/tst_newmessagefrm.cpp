@@ -9,6 +9,8 @@
 #include "compose/ui/ComposerEditor.h"
 #include "compose/ui/TAttachmentFrm.h"
 #include "compose/ui/TNewMessageFrm.h"
+#include "common/Error.h"
+#include "protocols/LineConnection.h"
 #include "settings/AccountList.h"
 
 #include <QAction>
@@ -45,9 +47,12 @@ class TstNewMessageFrm : public QObject
         AccountList(m_store->settings()).add(a);
     }
 
+    std::function<std::unique_ptr<LineConnection>()> m_makeConnection;
+
     std::unique_ptr<TNewMessageFrm> composer(TNewMessageFrm::Mode mode = TNewMessageFrm::Mode::OneShot)
     {
         ComposerEnvironment env;
+        env.makeConnection = m_makeConnection;
         env.data = &m_store->data();
         env.settings = &m_store->settings();
         env.dialogs = m_dialogs.get();
@@ -81,6 +86,7 @@ private slots:
         m_dialogs = std::make_unique<ScriptedDialogs>();
         m_hooks = {};
         m_exec = {};
+        m_makeConnection = {};
         addAccount(QStringLiteral("Ann Example"), QStringLiteral("ann@example.com"));
         addAccount(QStringLiteral("   "), QStringLiteral("second@example.com"));
     }
@@ -483,6 +489,92 @@ private slots:
         QCOMPARE(frm->modePanel()->text(), QStringLiteral("Overwrite"));
         QTest::keyClick(editor, Qt::Key_Insert);
         QCOMPARE(frm->modePanel()->text(), QStringLiteral("Insertion"));
+    }
+
+    // Closing the window while the message goes out (the close box, "Cancel
+    // msg") waits for the send: the message is sent and filed, the fields
+    // cannot change meanwhile, and then the window closes.
+    void closeWhileSending()
+    {
+        // An SMTP server that takes everything, and runs `whileWaiting`
+        // (as the window's events would) before its first reply.
+        struct Connection : LineConnection {
+            std::function<void()> whileWaiting;
+            QList<QByteArray> replies{"220 smtp.example.com ESMTP"};
+            QByteArray pending;
+            bool inData = false;
+            bool open_ = false;
+            QList<QByteArray> commands;
+            void open(const QString &, quint16, bool) override { open_ = true; }
+            QByteArray readLine() override
+            {
+                if (whileWaiting)
+                    std::exchange(whileWaiting, {})();
+                if (replies.isEmpty())
+                    throw Error(QStringLiteral("nothing to read"));
+                return replies.takeFirst();
+            }
+            QByteArray readBytes(qint64) override { return {}; }
+            void write(const QByteArray &bytes) override
+            {
+                pending += bytes;
+                qsizetype end;
+                while ((end = pending.indexOf("\r\n")) >= 0) {
+                    const QByteArray line = pending.left(end);
+                    pending.remove(0, end + 2);
+                    if (inData) {
+                        if (line == ".") {
+                            inData = false;
+                            replies << "250 queued";
+                        }
+                        continue;
+                    }
+                    commands << line.left(4);
+                    if (line == "DATA") {
+                        inData = true;
+                        replies << "354 go ahead";
+                    } else {
+                        replies << "250 Ok";
+                    }
+                }
+            }
+            void close() override { open_ = false; }
+            bool isOpen() const override { return open_; }
+        };
+        AccountList accounts(m_store->settings());
+        AccountRecord a = accounts.read(1);
+        a.outgoingServer = QStringLiteral("smtp.example.com");
+        a.password = QStringLiteral("pw");
+        accounts.write(1, a);
+
+        auto *connection = new Connection;
+        m_makeConnection = [connection] { return std::unique_ptr<LineConnection>(connection); };
+        auto frm = composer(TNewMessageFrm::Mode::NewMessage);
+        frm->show();
+        fillRequired(*frm);
+        bool readOnlyMeanwhile = false;
+        bool stillOpen = false;
+        connection->whileWaiting = [&] {
+            readOnlyMeanwhile = frm->toField()->isReadOnly() && frm->bodyEditor()->isReadOnly() &&
+                                !frm->action(QStringLiteral("draftButton"))->isEnabled();
+            frm->close();
+            frm->cancelMessage();
+            stillOpen = frm->isVisible();
+        };
+        m_dialogs->expectMessage(QStringLiteral("Sending of message completed successfully! You "
+                                                "can now enter another message."),
+                                 QStringLiteral("Information"), Dialogs::Icon::Information,
+                                 Dialogs::Ok, Dialogs::Ok);
+        frm->setResult(-1);
+        frm->sendNow();
+        QVERIFY(readOnlyMeanwhile);
+        QVERIFY(stillOpen);
+        QCOMPARE(connection->commands,
+                 (QList<QByteArray>{"EHLO", "RSET", "MAIL", "RCPT", "DATA", "QUIT"}));
+        QCOMPARE(m_store->count(QStringLiteral("SentMBX")), 1);
+        QVERIFY(!frm->isVisible());
+        QCOMPARE(frm->result(), int(QDialog::Rejected));
+        QVERIFY(!frm->toField()->isReadOnly());
     }
 
     // Auto indent and tabs typed as blanks.
