@@ -3,6 +3,7 @@
 #include "common/Error.h"
 #include "compose/MessageSender.h"
 #include "protocols/OutgoingMessageEncoder.h"
+#include "protocols/SettingsCertificateMemory.h"
 #include "protocols/SocketConnection.h"
 #include "settings/AccountList.h"
 #include "settings/Settings.h"
@@ -64,7 +65,8 @@ int send(const QStringList &args)
     message.storedModel();
 
     tool::StderrDialogs dialogs;
-    SocketConnection connection(&dialogs);
+    SettingsCertificateMemory certificates(settings);
+    SocketConnection connection(&dialogs, &certificates);
     MessageSender sender(data, settings, dialogs, connection);
     sender.setFileSentCopy(fileCopy);
     const MessageSender::Result result = sender.SendMessageToServer(message, account);

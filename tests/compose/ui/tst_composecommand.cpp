@@ -10,6 +10,7 @@
 #include "reading/ui/TMainForm.h"
 #include "settings/AccountList.h"
 #include "settings/Settings.h"
+#include "settings/ui/SettingsCommands.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -95,6 +96,31 @@ private slots:
         QCOMPARE(opened, 1);
         QCOMPARE(window->messageCount(), listed);
         QCOMPARE(window->currentMailbox(), shown);
+    }
+
+    // The ".." beside From opens the Options dialog; after OK the From list
+    // holds the accounts as they are now.
+    void editAccountsOpensOptions()
+    {
+        int optionsShown = 0;
+        SettingsCommands::of(main())->setExecHook([&](QDialog &) {
+            ++optionsShown;
+            AccountRecord a;
+            a.email = QStringLiteral("new@example.com");
+            AccountList(main().settings()).add(a);
+            return int(QDialog::Accepted);
+        });
+        ComposeController::of(main())->setExecHook([&](QDialog &dialog) {
+            auto &frm = static_cast<TNewMessageFrm &>(dialog);
+            frm.editAccounts();
+            [&] {
+                QCOMPARE(frm.fromList()->count(), 2);
+                QCOMPARE(frm.fromList()->itemText(1), QStringLiteral("new@example.com"));
+            }();
+            return int(QDialog::Rejected);
+        });
+        main().action(MainAction::NewButton)->trigger();
+        QCOMPARE(optionsShown, 1);
     }
 };
 
