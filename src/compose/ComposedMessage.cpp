@@ -53,8 +53,8 @@ MailMessage ComposedMessage::sendingModel(const QString &attachmentsFolder) cons
     if (!attachments.isEmpty()) {
         m.parts.append(MessagePart::textPart());
         for (const QString &entry : attachments)
-            m.parts.append(MessagePart::attachment(
-                MessageRecord::attachmentPath(attachmentsFolder, entry)));
+            m.parts.append(
+                MessagePart::attachment(MessageRecord::attachmentPath(attachmentsFolder, entry)));
     }
     return m;
 }

@@ -12,8 +12,8 @@ namespace bf
 // Send now commands store and send. The window fills one from its fields;
 // bfmail-tool fills one from its options.
 struct ComposedMessage {
-    QString from;    // the From list's text: "Name <address>" or a bare address
-    QString to;      // recipient lists as typed
+    QString from; // the From list's text: "Name <address>" or a bare address
+    QString to;   // recipient lists as typed
     QString cc;
     QString bcc;
     QString subject;

@@ -71,7 +71,6 @@ MessageSender::Result MessageSender::SendMessageToServer(const ComposedMessage &
     m_sentId.reset();
     // Refused addresses are found before any connection is made.
     const MailMessage outgoing = message.sendingModel(m_data.attachmentsFolder());
-    message.storedModel();
     if (!SetUserInfoData(account))
         return Result::NotSent;
 

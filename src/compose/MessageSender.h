@@ -23,8 +23,8 @@ class MessageSender
 public:
     // What the status window is told.
     struct Hooks {
-        std::function<void()> showStatus;  // "Sending mail. Please wait.."
-        std::function<void()> sent;        // "Mail sent successfully!", button "OK"
+        std::function<void()> showStatus; // "Sending mail. Please wait.."
+        std::function<void()> sent;       // "Mail sent successfully!", button "OK"
         std::function<void()> closeStatus;
     };
     enum class Result { NotSent, SentAndStored, SentNotStored };

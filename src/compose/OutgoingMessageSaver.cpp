@@ -52,8 +52,8 @@ std::optional<qint64> OutgoingMessageSaver::SaveMsgToFiles(const ComposedMessage
     }
     // Parsing the address lists may refuse the message; nothing is written then.
     const MailMessage model = message.storedModel();
-    const QStringList lines = HeaderBlockGenerator::generate(
-        model, m_clock ? m_clock() : QDateTime::currentDateTime());
+    const QStringList lines =
+        HeaderBlockGenerator::generate(model, m_clock ? m_clock() : QDateTime::currentDateTime());
     const QString hdrs = joinCrLf(lines);
 
     std::optional<qint64> id = writeRows(mailbox, hdrs, message);
@@ -95,8 +95,9 @@ bool OutgoingMessageSaver::TryWritingAttachment(const QString &mailbox, qint64 i
                                                 const QString &list)
 {
     try {
-        Statement st(m_data.database(),
-                     QStringLiteral("INSERT INTO Attachm (MSGID, MbxID, ATTCS) VALUES (?1, ?2, ?3)"));
+        Statement st(
+            m_data.database(),
+            QStringLiteral("INSERT INTO Attachm (MSGID, MbxID, ATTCS) VALUES (?1, ?2, ?3)"));
         st.bind(1, id).bind(2, mailbox).bind(3, list);
         st.exec();
         return true;

@@ -10,10 +10,10 @@ class Settings;
 // Where and how the composer sends for one account: the values of the
 // account's section as the SMTP connection uses them.
 struct SmtpAccount {
-    QString host;     // OS, or IS when OS is blank
+    QString host; // OS, or IS when OS is blank
     quint16 port = 25;
-    bool useTls = false; // IsSSL
-    QString userName;    // UserNa
+    bool useTls = false;    // IsSSL
+    QString userName;       // UserNa
     QString storedPassword; // PW as stored (scrambled, plain or empty)
 
     // Account n of the settings file. With no accounts at all (AccCount 0)

@@ -16,7 +16,8 @@ void addMessageOptions(CommandLine &line)
                    QStringLiteral("Recipients, separated by commas (required)."));
     line.addOption(QStringLiteral("subject"), QStringLiteral("TEXT"),
                    QStringLiteral("The subject (required)."));
-    line.addOption(QStringLiteral("cc"), QStringLiteral("LIST"), QStringLiteral("Copy recipients."));
+    line.addOption(QStringLiteral("cc"), QStringLiteral("LIST"),
+                   QStringLiteral("Copy recipients."));
     line.addOption(QStringLiteral("bcc"), QStringLiteral("LIST"),
                    QStringLiteral("Blind copy recipients."));
     line.addOption(QStringLiteral("attach"), QStringLiteral("FILE"),
@@ -27,8 +28,8 @@ std::optional<int> checkMessageOptions(const CommandLine &line)
 {
     for (const char *name : {"to", "subject"}) {
         if (!line.isSet(QString::fromLatin1(name)))
-            return line.usageError(QStringLiteral("the option --%1 is missing.")
-                                       .arg(QString::fromLatin1(name)));
+            return line.usageError(
+                QStringLiteral("the option --%1 is missing.").arg(QString::fromLatin1(name)));
     }
     return std::nullopt;
 }
@@ -55,8 +56,7 @@ ComposedMessage messageFromOptions(const CommandLine &line, const QString &from)
     return message;
 }
 
-Dialogs::Button StderrDialogs::message(const QString &text, const QString &, Icon,
-                                       Buttons buttons)
+Dialogs::Button StderrDialogs::message(const QString &text, const QString &, Icon, Buttons buttons)
 {
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

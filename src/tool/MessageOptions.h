@@ -28,8 +28,7 @@ class StderrDialogs : public Dialogs
 public:
     Button message(const QString &text, const QString &caption, Icon icon,
                    Buttons buttons) override;
-    std::optional<QString> prompt(const QString &, const QString &, const QString &,
-                                  bool) override
+    std::optional<QString> prompt(const QString &, const QString &, const QString &, bool) override
     {
         return std::nullopt;
     }

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace bf::tool {
+namespace bf::tool
+{
 
 static QList<ToolCommand> &registry()
 {
@@ -17,14 +18,20 @@ bool registerCommand(const ToolCommand &command)
     return true;
 }
 
-const QList<ToolCommand> &commands() { return registry(); }
+const QList<ToolCommand> &commands()
+{
+    return registry();
+}
 
 void writeOut(const QByteArray &bytes)
 {
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
 }
 
-void writeOut(const QString &text) { writeOut(text.toUtf8()); }
+void writeOut(const QString &text)
+{
+    writeOut(text.toUtf8());
+}
 
 void writeErr(const QString &text)
 {
@@ -58,7 +65,8 @@ CommandLine::CommandLine(const QString &command, const QString &description)
 {
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     m_parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
-    m_parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
+    m_parser.addOption(
+        QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
     m_options.append({QStringLiteral("-h, --help"), QStringLiteral("Shows this text.")});
 }
 
@@ -90,14 +98,13 @@ QString CommandLine::helpText() const
 
 int CommandLine::usageError(const QString &message) const
 {
-    writeErr(QStringLiteral("bfmail-tool %1: %2").arg(m_command, message));
     writeErr(usageLine(m_command));
+    writeErr(QStringLiteral("bfmail-tool %1: %2").arg(m_command, message));
     writeErr(QStringLiteral("Run \"bfmail-tool %1 --help\" for the options.").arg(m_command));
     return 2;
 }
 
-std::optional<int> CommandLine::parse(const QStringList &args, int minPositional,
-                                      int maxPositional)
+std::optional<int> CommandLine::parse(const QStringList &args, int minPositional, int maxPositional)
 {
     // The parser takes the program's name first.
     if (!m_parser.parse(QStringList{QStringLiteral("bfmail-tool")} + args))

@@ -9,7 +9,8 @@
 #include <functional>
 #include <optional>
 
-namespace bf::tool {
+namespace bf::tool
+{
 
 // One command of bfmail-tool. Every command lives in its own file under
 // tool/commands/ and registers itself with BF_TOOL_COMMAND; main() only looks
@@ -59,7 +60,7 @@ public:
     QString value(const QString &name) const { return m_parser.value(name); }
     QStringList values(const QString &name) const { return m_parser.values(name); }
 
-    // Prints "bfmail-tool COMMAND: message" and the usage to standard error
+    // Prints the usage and "bfmail-tool COMMAND: message" to standard error
     // and returns 2.
     int usageError(const QString &message) const;
     // The usage line and the options, as --help prints them.
@@ -82,5 +83,5 @@ private:
 #define BF_TOOL_CONCAT2(a, b) a##b
 #define BF_TOOL_CONCAT(a, b) BF_TOOL_CONCAT2(a, b)
 #define BF_TOOL_COMMAND(NAME, USAGE, FUNCTION)                                                     \
-    static const bool BF_TOOL_CONCAT(bfToolRegistered_, __LINE__) =                               \
+    static const bool BF_TOOL_CONCAT(bfToolRegistered_, __LINE__) =                                \
         bf::tool::registerCommand({QStringLiteral(NAME), QStringLiteral(USAGE), FUNCTION})

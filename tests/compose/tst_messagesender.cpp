@@ -121,8 +121,10 @@ private slots:
                                      QStringLiteral("close")}));
         QCOMPARE(sender.sentCopyId(), std::optional<qint64>(1));
         // The copy is the stored form: the From text whole, the Bcc line kept.
-        const QString hdrs = store.column(QStringLiteral("Sent"), 1, QStringLiteral("Hdrs")).toString();
-        QVERIFY(hdrs.startsWith(QStringLiteral("Bcc: cy@example.com\r\nFrom: Ann Example <ann@example.com>\r\n")));
+        const QString hdrs =
+            store.column(QStringLiteral("Sent"), 1, QStringLiteral("Hdrs")).toString();
+        QVERIFY(hdrs.startsWith(
+            QStringLiteral("Bcc: cy@example.com\r\nFrom: Ann Example <ann@example.com>\r\n")));
         QCOMPARE(store.column(QStringLiteral("Sent"), 1, QStringLiteral("Msg")).toString(),
                  QStringLiteral("Hello Bob,\r\n."));
     }
@@ -190,8 +192,9 @@ private slots:
         c.clientBlock(OutgoingMessageEncoder::encode(wire, fixedDate()));
         c.client(".").server("250 queued");
         StoreFaults::failNextInserts(store.data().database(), QStringLiteral("SentMBX"), 2);
-        dialogs.expectMessage(OutgoingMessageSaver::sentFailureText(), QStringLiteral("Write failed"),
-                              Dialogs::Icon::Information, Dialogs::Ok, Dialogs::Ok);
+        dialogs.expectMessage(OutgoingMessageSaver::sentFailureText(),
+                              QStringLiteral("Write failed"), Dialogs::Icon::Information,
+                              Dialogs::Ok, Dialogs::Ok);
         MessageSender sender(store.data(), store.settings(), dialogs, c);
         sender.client().setLocalHostName(QStringLiteral("client.example.com"));
         sender.setClock(&fixedDate);

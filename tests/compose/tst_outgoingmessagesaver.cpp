@@ -103,8 +103,8 @@ private slots:
         QTest::addColumn<QString>("bcc");
         QTest::addColumn<QString>("firstLine");
         QTest::newRow("none") << QString() << QStringLiteral("From: Ann Example <ann@example.com>");
-        QTest::newRow("blanks only") << QStringLiteral("   ")
-                                     << QStringLiteral("From: Ann Example <ann@example.com>");
+        QTest::newRow("blanks only")
+            << QStringLiteral("   ") << QStringLiteral("From: Ann Example <ann@example.com>");
         QTest::newRow("as typed") << QStringLiteral(" x@y.org,z@y.org")
                                   << QStringLiteral("Bcc:  x@y.org,z@y.org");
     }
@@ -117,7 +117,8 @@ private slots:
         ComposedMessage m = sample();
         m.bcc = bcc;
         QVERIFY(save(store, dialogs, m, QStringLiteral("Draft")));
-        const QString hdrs = store.column(QStringLiteral("Draft"), 1, QStringLiteral("Hdrs")).toString();
+        const QString hdrs =
+            store.column(QStringLiteral("Draft"), 1, QStringLiteral("Hdrs")).toString();
         QCOMPARE(hdrs.section(QStringLiteral("\r\n"), 0, 0), firstLine);
         QCOMPARE(hdrs.count(QStringLiteral("Bcc:")), bcc.trimmed().isEmpty() ? 0 : 1);
         QCOMPARE(store.column(QStringLiteral("Draft"), 1, QStringLiteral("HasAttc")).toInt(), 0);
@@ -137,9 +138,11 @@ private slots:
         MessageStoreFixture store;
         ScriptedDialogs dialogs;
         ComposedMessage m = sample();
-        (field == QLatin1String("from") ? m.from : field == QLatin1String("to") ? m.to : m.subject) =
-            QStringLiteral("  ");
-        dialogs.expectInformation(QStringLiteral("The From, To and Subject fields has to be filled in!"));
+        (field == QLatin1String("from") ? m.from
+         : field == QLatin1String("to") ? m.to
+                                        : m.subject) = QStringLiteral("  ");
+        dialogs.expectInformation(
+            QStringLiteral("The From, To and Subject fields has to be filled in!"));
         QCOMPARE(save(store, dialogs, m, QStringLiteral("Draft")), std::nullopt);
         QCOMPARE(store.count(QStringLiteral("DraftMBX")), 0);
     }

@@ -69,22 +69,25 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("notes");
         f.close();
-        Run r = run({dir.path(), QStringLiteral("Queued"), QStringLiteral("1"), QStringLiteral("--to"),
-                     QStringLiteral("bob@example.com"), QStringLiteral("--subject"),
-                     QStringLiteral("Grüße"), QStringLiteral("--bcc"), QStringLiteral("cy@example.com"),
-                     QStringLiteral("--attach"), file, QStringLiteral("--attach"), file},
-                    "line one\r\nline two\nlast");
+        Run r =
+            run({dir.path(), QStringLiteral("Queued"), QStringLiteral("1"), QStringLiteral("--to"),
+                 QStringLiteral("bob@example.com"), QStringLiteral("--subject"),
+                 QStringLiteral("Grüße"), QStringLiteral("--bcc"), QStringLiteral("cy@example.com"),
+                 QStringLiteral("--attach"), file, QStringLiteral("--attach"), file},
+                "line one\r\nline two\nlast");
         QCOMPARE(r.err, QString());
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out, QStringLiteral("1\n"));
         r = run({dir.path(), QStringLiteral("Queued"), QStringLiteral("1"), QStringLiteral("--to"),
-                 QStringLiteral("bob@example.com"), QStringLiteral("--subject"), QStringLiteral("Again")},
+                 QStringLiteral("bob@example.com"), QStringLiteral("--subject"),
+                 QStringLiteral("Again")},
                 "");
         QCOMPARE(r.out, QStringLiteral("2\n"));
 
         TDataForm data(dir.path());
-        Statement st(data.database(),
-                     QStringLiteral("SELECT ID, READ, HasAttc, Hdrs, Msg FROM QueuedMBX ORDER BY ID"));
+        Statement st(
+            data.database(),
+            QStringLiteral("SELECT ID, READ, HasAttc, Hdrs, Msg FROM QueuedMBX ORDER BY ID"));
         QVERIFY(st.step());
         QCOMPARE(st.integer(1), 0);
         QCOMPARE(st.integer(2), 1);
@@ -113,22 +116,31 @@ private slots:
         const QString hi = QStringLiteral("Hi");
         const QString draft = QStringLiteral("Draft");
         const QString one = QStringLiteral("1");
-        QTest::newRow("blank subject") << QStringList{draft, one, to, bob, subject, QStringLiteral(" ")}
-                                       << 1
-                                       << QStringLiteral("The From, To and Subject fields has to be filled in!");
+        QTest::newRow("blank subject")
+            << QStringList{draft, one, to, bob, subject, QStringLiteral(" ")} << 1
+            << QStringLiteral("The From, To and Subject fields has to be filled in!");
         QTest::newRow("blank to") << QStringList{draft, one, to, QString(), subject, hi} << 1
-                                  << QStringLiteral("The From, To and Subject fields has to be filled in!");
+                                  << QStringLiteral(
+                                         "The From, To and Subject fields has to be filled in!");
         QTest::newRow("outside address")
-            << QStringList{draft, one, to, QStringLiteral("Bob <bob>@example.com"), subject, hi} << 1
-            << QStringLiteral("@ Outside address");
-        QTest::newRow("unknown account") << QStringList{draft, QStringLiteral("2"), to, bob, subject, hi}
-                                         << 1 << QStringLiteral("There is no account 2.");
+            << QStringList{draft, one, to, QStringLiteral("Bob <bob>@example.com"), subject, hi}
+            << 1 << QStringLiteral("@ Outside address");
+        QTest::newRow("unknown account")
+            << QStringList{draft, QStringLiteral("2"), to, bob, subject, hi} << 1
+            << QStringLiteral("There is no account 2.");
         QTest::newRow("missing file")
-            << QStringList{draft, one, to, bob, subject, hi, QStringLiteral("--attach"),
+            << QStringList{draft,
+                           one,
+                           to,
+                           bob,
+                           subject,
+                           hi,
+                           QStringLiteral("--attach"),
                            QStringLiteral("/nonexistent/x.pdf")}
             << 1 << QStringLiteral("Cannot open file \"/nonexistent/x.pdf\"");
-        QTest::newRow("other mailbox") << QStringList{QStringLiteral("In"), one, to, bob, subject, hi}
-                                       << 2 << QStringLiteral("MAILBOX must be Draft or Queued.");
+        QTest::newRow("other mailbox")
+            << QStringList{QStringLiteral("In"), one, to, bob, subject, hi} << 2
+            << QStringLiteral("MAILBOX must be Draft or Queued.");
         QTest::newRow("no subject option") << QStringList{draft, one, to, bob} << 2
                                            << QStringLiteral("the option --subject is missing.");
         QTest::newRow("unknown option")
@@ -136,8 +148,9 @@ private slots:
             << QStringLiteral("Unknown option 'from'.");
         QTest::newRow("option without value") << QStringList{draft, one, to, bob, subject} << 2
                                               << QStringLiteral("Missing value after '--subject'.");
-        QTest::newRow("too few arguments") << QStringList{draft, to, bob, subject, hi} << 2
-                                           << QStringLiteral("usage: bfmail-tool save DIR MAILBOX ACCOUNT");
+        QTest::newRow("too few arguments")
+            << QStringList{draft, to, bob, subject, hi} << 2
+            << QStringLiteral("usage: bfmail-tool save DIR MAILBOX ACCOUNT");
     }
     // A refusal says why on standard error and writes nothing.
     void refused()

@@ -47,8 +47,9 @@ private slots:
         QFETCH(QString, command);
         const Run help = tool({command, QStringLiteral("--help")});
         QCOMPARE(help.code, 0);
-        QVERIFY2(help.out.startsWith(QStringLiteral("usage: bfmail-tool ") + command + QLatin1Char(' ')),
-                 qPrintable(help.out));
+        QVERIFY2(
+            help.out.startsWith(QStringLiteral("usage: bfmail-tool ") + command + QLatin1Char(' ')),
+            qPrintable(help.out));
         QVERIFY(help.out.contains(QStringLiteral("-h, --help")));
         QCOMPARE(help.err, QString());
         QCOMPARE(tool({QStringLiteral("help"), command}).out, help.out);
@@ -56,20 +57,24 @@ private slots:
         const Run bogus = tool({command, QStringLiteral("--bogus"), QStringLiteral("a"),
                                 QStringLiteral("b"), QStringLiteral("c")});
         QCOMPARE(bogus.code, 2);
-        QVERIFY2(bogus.err.startsWith(QStringLiteral("bfmail-tool ") + command +
-                                      QStringLiteral(": Unknown option 'bogus'.\nusage: bfmail-tool ") +
-                                      command),
+        QVERIFY2(bogus.err.startsWith(QStringLiteral("usage: bfmail-tool ") + command +
+                                      QLatin1Char(' ')),
+                 qPrintable(bogus.err));
+        QVERIFY2(bogus.err.contains(QStringLiteral("\nbfmail-tool ") + command +
+                                    QStringLiteral(": Unknown option 'bogus'.\n")),
                  qPrintable(bogus.err));
         QCOMPARE(bogus.out, QString());
 
         // Commands that take any number of arguments (FILE...) have no limit.
-        const QString positional = help.out.section(QLatin1Char('\n'), 0, 0).section(QStringLiteral(" -"), 0, 0);
+        const QString positional =
+            help.out.section(QLatin1Char('\n'), 0, 0).section(QStringLiteral(" -"), 0, 0);
         if (positional.contains(QStringLiteral("...")))
             return;
         const QStringList many(9, QStringLiteral("x"));
         const Run tooMany = tool(QStringList{command} + many);
         QCOMPARE(tooMany.code, 2);
-        QVERIFY2(tooMany.err.contains(QStringLiteral("too many arguments.")), qPrintable(tooMany.err));
+        QVERIFY2(tooMany.err.contains(QStringLiteral("too many arguments.")),
+                 qPrintable(tooMany.err));
     }
 
     void unknownCommand()

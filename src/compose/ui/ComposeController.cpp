@@ -1,11 +1,11 @@
 #include "ComposeController.h"
 
+#include "common/Error.h"
 #include "compose/ui/ComposerEnvironment.h"
 #include "compose/ui/TNewMessageFrm.h"
 #include "reading/ui/TInBoxFrm.h"
 #include "reading/ui/TMainForm.h"
 #include "settings/ui/SettingsCommands.h"
-#include "common/Error.h"
 #include "store/Database.h"
 #include "store/MailboxNames.h"
 #include "store/TDataForm.h"

@@ -101,8 +101,8 @@ void ComposerEditor::paintGutter(QPaintEvent *event)
     while (block.isValid() && top <= event->rect().bottom()) {
         const int height = qRound(blockBoundingRect(block).height());
         if (block.isVisible() && top + height >= event->rect().top())
-            painter.drawText(0, top, m_gutter->width() - 4, fontMetrics().height(),
-                             Qt::AlignRight, QString::number(block.blockNumber() + 1));
+            painter.drawText(0, top, m_gutter->width() - 4, fontMetrics().height(), Qt::AlignRight,
+                             QString::number(block.blockNumber() + 1));
         top += height;
         block = block.next();
     }

@@ -15,7 +15,8 @@ class TNewMessageFrm;
 // The main window's composer command (ComposeController::hooks()) hands the
 // same hooks to every composer it opens.
 struct ComposerHooks {
-    // "Print" (button and menu), "Print preview", "Print setup..".
+    // "Print" (button and menu), "Print preview", "Print setup.." (the job
+    // to print comes from TNewMessageFrm::printJob()).
     std::function<void(TNewMessageFrm &)> print;
     std::function<void(TNewMessageFrm &)> printPreview;
     std::function<void(TNewMessageFrm &)> printSetup;

@@ -12,7 +12,8 @@
 namespace bf
 {
 
-ComposerSending::ComposerSending(TNewMessageFrm &composer) : QObject(&composer), m_composer(composer)
+ComposerSending::ComposerSending(TNewMessageFrm &composer)
+    : QObject(&composer), m_composer(composer)
 {
 }
 
@@ -35,8 +36,8 @@ void ComposerSending::ensureSender()
         socket->setIdleHook([] { QCoreApplication::processEvents(); });
         m_connection = std::move(socket);
     }
-    m_sender = std::make_unique<MessageSender>(*env.data, *env.settings, *env.dialogs,
-                                               *m_connection);
+    m_sender =
+        std::make_unique<MessageSender>(*env.data, *env.settings, *env.dialogs, *m_connection);
 }
 
 void ComposerSending::close()

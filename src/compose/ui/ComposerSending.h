@@ -38,7 +38,10 @@ public:
     // The status window of the running send (null otherwise).
     TStatusFrm *statusWindow() const { return m_status; }
     // Called while the status window is up (tests look at it there).
-    void setStatusShownHook(std::function<void(TStatusFrm &)> hook) { m_statusShown = std::move(hook); }
+    void setStatusShownHook(std::function<void(TStatusFrm &)> hook)
+    {
+        m_statusShown = std::move(hook);
+    }
     MessageSender *sender() const { return m_sender.get(); }
     // Closes the connection (QUIT), when it is open.
     void close();

@@ -97,8 +97,8 @@ void TAttachmentFrm::browse()
 {
     const bool visible = isVisible();
     hide();
-    const QString path = m_dialogs.openFile(ComposerFiles::openCaption(), QString(),
-                                            ComposerFiles::attachFilter());
+    const QString path =
+        m_dialogs.openFile(ComposerFiles::openCaption(), QString(), ComposerFiles::attachFilter());
     if (!path.isEmpty())
         m_path->setText(path);
     if (visible)
@@ -113,7 +113,8 @@ void TAttachmentFrm::add()
     } else {
         const bool visible = isVisible();
         hide();
-        m_dialogs.information(QStringLiteral("The filename that you want to insert does not exist!"));
+        m_dialogs.information(
+            QStringLiteral("The filename that you want to insert does not exist!"));
         if (visible)
             show();
     }

@@ -148,10 +148,12 @@ void TNewMessageFrm::buildActions()
 {
     QStyle *st = style();
     const QStyle::StandardPixmap glyphs[] = {
-        QStyle::SP_FileDialogToParent, QStyle::SP_ArrowRight,        QStyle::SP_DialogSaveButton,
-        QStyle::SP_FileLinkIcon,       QStyle::SP_FileDialogContentsView, QStyle::SP_DialogYesButton,
-        QStyle::SP_DialogDiscardButton, QStyle::SP_FileIcon,         QStyle::SP_DialogOpenButton,
-        QStyle::SP_ArrowBack,          QStyle::SP_ArrowForward,      QStyle::SP_ComputerIcon,
+        QStyle::SP_FileDialogToParent,     QStyle::SP_ArrowRight,
+        QStyle::SP_DialogSaveButton,       QStyle::SP_FileLinkIcon,
+        QStyle::SP_FileDialogContentsView, QStyle::SP_DialogYesButton,
+        QStyle::SP_DialogDiscardButton,    QStyle::SP_FileIcon,
+        QStyle::SP_DialogOpenButton,       QStyle::SP_ArrowBack,
+        QStyle::SP_ArrowForward,           QStyle::SP_ComputerIcon,
         QStyle::SP_DialogCancelButton};
     int i = 0;
     auto make = [this](const ActionSpec &s) {
@@ -304,8 +306,10 @@ QAction *TNewMessageFrm::action(const QString &objectName) const
 
 QToolButton *TNewMessageFrm::addressBookButton(QLineEdit *field) const
 {
-    return field == m_to ? m_toBook : field == m_cc ? m_ccBook : field == m_bcc ? m_bccBook
-                                                                                : nullptr;
+    return field == m_to    ? m_toBook
+           : field == m_cc  ? m_ccBook
+           : field == m_bcc ? m_bccBook
+                            : nullptr;
 }
 
 bool TNewMessageFrm::headersShown() const
@@ -329,17 +333,17 @@ void TNewMessageFrm::rebuildFromList()
 
 void TNewMessageFrm::applyWordWrap()
 {
-    const bool wrap = !m_env.settings ||
-                      m_env.settings->readBool(QStringLiteral("ApplicationOpt"),
-                                               QStringLiteral("WordWrapLines"), true);
+    const bool wrap =
+        !m_env.settings || m_env.settings->readBool(QStringLiteral("ApplicationOpt"),
+                                                    QStringLiteral("WordWrapLines"), true);
     m_body->setWordWrap(wrap);
     m_status->setVisible(wrap);
 }
 
 void TNewMessageFrm::updateCaretPanel()
 {
-    m_caretPanel->setText(QStringLiteral(" %1:%2").arg(m_body->caretLine()).arg(
-        m_body->caretColumn()));
+    m_caretPanel->setText(
+        QStringLiteral(" %1:%2").arg(m_body->caretLine()).arg(m_body->caretColumn()));
 }
 
 void TNewMessageFrm::setAttachments(const QStringList &attachments)
@@ -386,6 +390,11 @@ ComposedMessage TNewMessageFrm::message() const
     m.body = m_body->lines();
     m.attachments = m_attachments;
     return m;
+}
+
+ComposerPrintJob TNewMessageFrm::printJob() const
+{
+    return ComposerPrintJob::prepare(m_from->currentText(), m_subject->text(), m_body->lines());
 }
 
 void TNewMessageFrm::clearMessage()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "compose/ComposedMessage.h"
+#include "compose/ComposerPrintJob.h"
 #include "compose/ui/ComposerEnvironment.h"
 
 #include <QDialog>
@@ -60,6 +61,9 @@ public:
     Fields fields() const;
     // The message as it would be saved or sent now.
     ComposedMessage message() const;
+    // What Print and Print preview print: the body with the From text,
+    // the subject and the time in the header.
+    ComposerPrintJob printJob() const;
 
     const ComposerEnvironment &environment() const { return m_env; }
 

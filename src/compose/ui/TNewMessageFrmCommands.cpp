@@ -115,9 +115,9 @@ void TNewMessageFrm::sendNow()
 
 void TNewMessageFrm::setSendingState(bool sending)
 {
-    for (const char *name : {"queueButton", "sendNowButton", "draftButton", "attachButton",
-                             "textFromFileButton", "fileSaveAsDraft", "fileTransferToQueue",
-                             "fileSendNow", "fileInsertText", "fileAttach"})
+    for (const char *name :
+         {"queueButton", "sendNowButton", "draftButton", "attachButton", "textFromFileButton",
+          "fileSaveAsDraft", "fileTransferToQueue", "fileSendNow", "fileInsertText", "fileAttach"})
         action(QString::fromLatin1(name))->setEnabled(!sending);
     for (QLineEdit *field : {m_to, m_cc, m_bcc, m_subject})
         field->setReadOnly(sending);
@@ -155,7 +155,8 @@ void TNewMessageFrm::insertTextFile()
     runCommand(*m_env.dialogs, [&] {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+            throw Error(
+                QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
         // A text file says nothing of its encoding: UTF-8 when it is valid
         // UTF-8, Windows-1252 otherwise.
         const QByteArray bytes = file.readAll();

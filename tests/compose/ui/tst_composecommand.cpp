@@ -79,14 +79,17 @@ private slots:
             if (&dialog != &frm || frm.objectName() != QLatin1String("newMessageFrm"))
                 return int(QDialog::Rejected);
             [&] { QCOMPARE(frm.mode(), TNewMessageFrm::Mode::NewMessage); }();
-            [&] { QCOMPARE(frm.fromList()->currentText(), QStringLiteral("Ann <ann@example.com>")); }();
+            [&] {
+                QCOMPARE(frm.fromList()->currentText(), QStringLiteral("Ann <ann@example.com>"));
+            }();
             for (int i = 0; i < 2; ++i) {
                 frm.toField()->setText(QStringLiteral("bob@example.com"));
                 frm.subjectField()->setText(QStringLiteral("Note %1").arg(i));
-                m_dialogs->expectMessage(QStringLiteral("Message saved to draft folder. You can now "
-                                                        "enter another message."),
-                                         QStringLiteral("information"), Dialogs::Icon::Information,
-                                         Dialogs::Ok, Dialogs::Ok);
+                m_dialogs->expectMessage(
+                    QStringLiteral("Message saved to draft folder. You can now "
+                                   "enter another message."),
+                    QStringLiteral("information"), Dialogs::Icon::Information, Dialogs::Ok,
+                    Dialogs::Ok);
                 frm.saveAsDraft();
             }
             frm.cancelMessage();

@@ -1,11 +1,11 @@
 // "Send now" from the composer through the real Postfix into Dovecot (users
 // OTTO and PIA): what arrives, the copy in Sent, the certificate question,
 // and a refused recipient.
+#include "MessageStoreFixture.h"
 #include "ParsedMail.h"
 #include "ScriptedDialogs.h"
 #include "TestCertificate.h"
 #include "TestServers.h"
-#include "MessageStoreFixture.h"
 
 #include "compose/ui/ComposerEditor.h"
 #include "compose/ui/ComposerSending.h"
@@ -126,8 +126,13 @@ private slots:
         m_store->writeFile(QStringLiteral("notes.txt"), notes);
 
         auto frm = composer(TNewMessageFrm::Mode::OneShot);
-        frm->fill({0, m_pia.address(), QString(), m_otto.address(), QStringLiteral("Grüße"),
-                   QStringLiteral("Hallo Pia,\n.\nbis bald"), {QStringLiteral("notes.txt")}});
+        frm->fill({0,
+                   m_pia.address(),
+                   QString(),
+                   m_otto.address(),
+                   QStringLiteral("Grüße"),
+                   QStringLiteral("Hallo Pia,\n.\nbis bald"),
+                   {QStringLiteral("notes.txt")}});
         QStringList statusTexts;
         frm->findChild<ComposerSending *>()->setStatusShownHook([&](TStatusFrm &status) {
             statusTexts << status.windowTitle() << status.statusText()->text();
@@ -140,16 +145,20 @@ private slots:
                                            QStringLiteral("Sending mail. Please wait..")}));
         QVERIFY(!frm->isVisible());
         QCOMPARE(frm->result(), int(QDialog::Accepted));
-        QVERIFY(!m_store->settings()
-                     .readString(SettingsCertificateMemory::section(),
-                                 CertificateMemory::key(m_servers.hostName(), m_servers.smtpsPort()),
-                                 QString())
-                     .isEmpty());
+        QVERIFY(
+            !m_store->settings()
+                 .readString(SettingsCertificateMemory::section(),
+                             CertificateMemory::key(m_servers.hostName(), m_servers.smtpsPort()),
+                             QString())
+                 .isEmpty());
 
         QCOMPARE(m_store->count(QStringLiteral("SentMBX")), 1);
-        const QString hdrs = m_store->column(QStringLiteral("Sent"), 1, QStringLiteral("Hdrs")).toString();
-        const QString msg = m_store->column(QStringLiteral("Sent"), 1, QStringLiteral("Msg")).toString();
-        QVERIFY(hdrs.startsWith(QStringLiteral("Bcc: ") + m_otto.address() + QStringLiteral("\r\n")));
+        const QString hdrs =
+            m_store->column(QStringLiteral("Sent"), 1, QStringLiteral("Hdrs")).toString();
+        const QString msg =
+            m_store->column(QStringLiteral("Sent"), 1, QStringLiteral("Msg")).toString();
+        QVERIFY(
+            hdrs.startsWith(QStringLiteral("Bcc: ") + m_otto.address() + QStringLiteral("\r\n")));
         QCOMPARE(m_store->attachmentRows(), QStringList{QStringLiteral("1|Sent|notes.txt\r\n")});
 
         for (const TestServers::User &user : {m_pia, m_otto}) {
@@ -163,7 +172,8 @@ private slots:
             QCOMPARE(parsed.to().at(0).address, m_pia.address());
             QVERIFY(!text.contains("\nBcc:"));
             // What the Sent copy says is what came.
-            QVERIFY(hdrs.contains(QStringLiteral("\r\nTo: ") + m_pia.address() + QStringLiteral("\r\n")));
+            QVERIFY(hdrs.contains(QStringLiteral("\r\nTo: ") + m_pia.address() +
+                                  QStringLiteral("\r\n")));
             QVERIFY(hdrs.contains(QStringLiteral("Subject: ") + QStringLiteral("=?ISO-8859-1?Q?")));
             QCOMPARE(parsed.subject(), QStringLiteral("Grüße"));
             QString body = parsed.text();

@@ -5,11 +5,11 @@
 #include "MessageStoreFixture.h"
 #include "ScriptedDialogs.h"
 
+#include "common/Error.h"
 #include "compose/OutgoingMessageSaver.h"
 #include "compose/ui/ComposerEditor.h"
 #include "compose/ui/TAttachmentFrm.h"
 #include "compose/ui/TNewMessageFrm.h"
-#include "common/Error.h"
 #include "protocols/LineConnection.h"
 #include "settings/AccountList.h"
 
@@ -49,7 +49,8 @@ class TstNewMessageFrm : public QObject
 
     std::function<std::unique_ptr<LineConnection>()> m_makeConnection;
 
-    std::unique_ptr<TNewMessageFrm> composer(TNewMessageFrm::Mode mode = TNewMessageFrm::Mode::OneShot)
+    std::unique_ptr<TNewMessageFrm>
+    composer(TNewMessageFrm::Mode mode = TNewMessageFrm::Mode::OneShot)
     {
         ComposerEnvironment env;
         env.makeConnection = m_makeConnection;
@@ -117,8 +118,8 @@ private slots:
         QStringList toolBar;
         for (QAction *a : frm->findChild<QToolBar *>()->actions())
             toolBar << a->text() + QLatin1Char('|') + a->toolTip();
-        QCOMPARE(toolBar, (QStringList{
-                              QStringLiteral("Queue|Transfer message to queue (send later)"),
+        QCOMPARE(toolBar,
+                 (QStringList{QStringLiteral("Queue|Transfer message to queue (send later)"),
                               QStringLiteral("Send now|Send immidiatly"),
                               QStringLiteral("Draft|Save message to draft folder"),
                               QStringLiteral("Attach|Include attachment"),
@@ -137,13 +138,13 @@ private slots:
                                           : QLatin1Char(' ') + a->shortcut().toString());
             menus << m->text() + QStringLiteral(": ") + items.join(QStringLiteral(", "));
         }
-        QCOMPARE(menus, (QStringList{
-                            QStringLiteral("File: Save as draft, Transfer to queue, Send now, "
-                                           "Insert text to body from file, Attach file, Print, "
-                                           "Print setup.., Print preview, Cancel message"),
-                            QStringLiteral("Edit: Undo Ctrl+Z, Redo Ctrl+Shift+Z, Cut Ctrl+X, "
-                                           "Copy Ctrl+C, Paste Ctrl+V, Select all Ctrl+A, "
-                                           "Spell check.. Ctrl+W")}));
+        QCOMPARE(menus,
+                 (QStringList{QStringLiteral("File: Save as draft, Transfer to queue, Send now, "
+                                             "Insert text to body from file, Attach file, Print, "
+                                             "Print setup.., Print preview, Cancel message"),
+                              QStringLiteral("Edit: Undo Ctrl+Z, Redo Ctrl+Shift+Z, Cut Ctrl+X, "
+                                             "Copy Ctrl+C, Paste Ctrl+V, Select all Ctrl+A, "
+                                             "Spell check.. Ctrl+W")}));
     }
 
     void requiredFields_data()
@@ -162,7 +163,8 @@ private slots:
         m_dialogs->expectInformation(
             QStringLiteral("The From, To and Subject fields has to be filled in!"));
         frm->action(action)->trigger();
-        QCOMPARE(m_store->count(QStringLiteral("DraftMBX")) + m_store->count(QStringLiteral("QueuedMBX")) +
+        QCOMPARE(m_store->count(QStringLiteral("DraftMBX")) +
+                     m_store->count(QStringLiteral("QueuedMBX")) +
                      m_store->count(QStringLiteral("SentMBX")),
                  0);
         QCOMPARE(frm->toField()->text(), QStringLiteral("bob@example.com"));
@@ -178,8 +180,10 @@ private slots:
             fillRequired(*frm, QStringLiteral("Message %1").arg(i));
             frm->fromList()->setCurrentIndex(1);
             m_dialogs->expectMessage(
-                QStringLiteral("Message saved to queued folder. You can now enter another message."),
-                QStringLiteral("information"), Dialogs::Icon::Information, Dialogs::Ok, Dialogs::Ok);
+                QStringLiteral(
+                    "Message saved to queued folder. You can now enter another message."),
+                QStringLiteral("information"), Dialogs::Icon::Information, Dialogs::Ok,
+                Dialogs::Ok);
             frm->action(QStringLiteral("fileTransferToQueue"))->trigger();
             QVERIFY(frm->isVisible());
             QCOMPARE(frm->subjectField()->text(), QString());
@@ -188,9 +192,10 @@ private slots:
             QCOMPARE(frm->fromList()->currentIndex(), 1);
             QCOMPARE(m_store->count(QStringLiteral("QueuedMBX")), i);
         }
-        QVERIFY(m_store->column(QStringLiteral("Queued"), 2, QStringLiteral("Hdrs"))
-                    .toString()
-                    .startsWith(QStringLiteral("From: second@example.com\r\nSubject: Message 2\r\n")));
+        QVERIFY(
+            m_store->column(QStringLiteral("Queued"), 2, QStringLiteral("Hdrs"))
+                .toString()
+                .startsWith(QStringLiteral("From: second@example.com\r\nSubject: Message 2\r\n")));
         m_dialogs->expectMessage(
             QStringLiteral("Message saved to draft folder. You can now enter another message."),
             QStringLiteral("information"), Dialogs::Icon::Information, Dialogs::Ok, Dialogs::Ok);
@@ -228,8 +233,9 @@ private slots:
         auto frm = composer(TNewMessageFrm::Mode::NewMessage);
         fillRequired(*frm);
         StoreFaults::failNextInserts(m_store->data().database(), QStringLiteral("DraftMBX"), 2);
-        m_dialogs->expectMessage(OutgoingMessageSaver::draftFailureText(), QStringLiteral("Write failed"),
-                                 Dialogs::Icon::Information, Dialogs::Ok, Dialogs::Ok);
+        m_dialogs->expectMessage(OutgoingMessageSaver::draftFailureText(),
+                                 QStringLiteral("Write failed"), Dialogs::Icon::Information,
+                                 Dialogs::Ok, Dialogs::Ok);
         frm->saveAsDraft();
         QCOMPARE(frm->subjectField()->text(), QStringLiteral("Plans"));
         QCOMPARE(frm->bodyEditor()->toPlainText(), QStringLiteral("Hello"));
@@ -300,8 +306,13 @@ private slots:
         };
         frm = composer(TNewMessageFrm::Mode::NewMessage);
         fillRequired(*frm);
-        frm->fill({0, QStringLiteral("bob@example.com"), QString(), QString(), QStringLiteral("Fwd"),
-                   QStringLiteral("body"), {file, QStringLiteral("stored.txt")}});
+        frm->fill({0,
+                   QStringLiteral("bob@example.com"),
+                   QString(),
+                   QString(),
+                   QStringLiteral("Fwd"),
+                   QStringLiteral("body"),
+                   {file, QStringLiteral("stored.txt")}});
         QVERIFY(frm->editAttachmentsButton()->isEnabled());
         QCOMPARE(frm->attachmentCountLabel()->text(), QStringLiteral("2"));
         frm->editAttachmentsButton()->click();
@@ -392,7 +403,8 @@ private slots:
     {
         m_hooks.spellCheck = [](TNewMessageFrm &frm) {
             QPlainTextEdit *editor = frm.bodyEditor();
-            editor->setPlainText(editor->toPlainText().replace(QStringLiteral("teh"), QStringLiteral("the")));
+            editor->setPlainText(
+                editor->toPlainText().replace(QStringLiteral("teh"), QStringLiteral("the")));
             editor->moveCursor(QTextCursor::End);
         };
         auto frm = composer();
@@ -410,14 +422,16 @@ private slots:
         QTest::addColumn<QStringList>("start");
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QString>("after");
-        QTest::newRow("one address") << QStringLiteral("  bob@x.org ") << QStringList{QStringLiteral("bob@x.org")}
-                                     << QStringList{QStringLiteral("bob@x.org"), QStringLiteral("cy@x.org")}
-                                     << QStringLiteral("bob@x.org,cy@x.org");
+        QTest::newRow("one address")
+            << QStringLiteral("  bob@x.org ") << QStringList{QStringLiteral("bob@x.org")}
+            << QStringList{QStringLiteral("bob@x.org"), QStringLiteral("cy@x.org")}
+            << QStringLiteral("bob@x.org,cy@x.org");
         QTest::newRow("no @") << QStringLiteral("Bob") << QStringList() << QStringList()
                               << QString();
         QTest::newRow("pieces") << QStringLiteral("a@x.org, Bob ,b@x.org")
                                 << QStringList{QStringLiteral("a@x.org"), QStringLiteral("b@x.org")}
-                                << QStringList{QStringLiteral("b@x.org")} << QStringLiteral("b@x.org");
+                                << QStringList{QStringLiteral("b@x.org")}
+                                << QStringLiteral("b@x.org");
     }
     void addressBookHook()
     {
@@ -588,7 +602,8 @@ private slots:
         QTest::keyClick(&editor, Qt::Key_Tab);
         QTest::keyClicks(&editor, QStringLiteral("y"));
         QCOMPARE(editor.toPlainText(), QStringLiteral("  > quoted\n  x     y"));
-        QCOMPARE(editor.lines(), (QStringList{QStringLiteral("  > quoted"), QStringLiteral("  x     y")}));
+        QCOMPARE(editor.lines(),
+                 (QStringList{QStringLiteral("  > quoted"), QStringLiteral("  x     y")}));
     }
 };
 
