@@ -30,6 +30,57 @@
 
 using namespace bf;
 
+// An SMTP server that takes everything, and runs `whileWaiting`
+// (as the window's events would) before its first reply.
+struct AcceptingSmtp : LineConnection {
+    std::function<void()> whileWaiting;
+    QList<QByteArray> replies{"220 smtp.example.com ESMTP"};
+    QByteArray pending;
+    bool inData = false;
+    bool open_ = false;
+    int opens = 0;
+    QList<QByteArray> commands;
+    void open(const QString &, quint16, bool) override
+    {
+        open_ = true;
+        ++opens;
+    }
+    QByteArray readLine() override
+    {
+        if (whileWaiting)
+            std::exchange(whileWaiting, {})();
+        if (replies.isEmpty())
+            throw Error(QStringLiteral("nothing to read"));
+        return replies.takeFirst();
+    }
+    QByteArray readBytes(qint64) override { return {}; }
+    void write(const QByteArray &bytes) override
+    {
+        pending += bytes;
+        qsizetype end;
+        while ((end = pending.indexOf("\r\n")) >= 0) {
+            const QByteArray line = pending.left(end);
+            pending.remove(0, end + 2);
+            if (inData) {
+                if (line == ".") {
+                    inData = false;
+                    replies << "250 queued";
+                }
+                continue;
+            }
+            commands << line.left(4);
+            if (line == "DATA") {
+                inData = true;
+                replies << "354 go ahead";
+            } else {
+                replies << "250 Ok";
+            }
+        }
+    }
+    void close() override { open_ = false; }
+    bool isOpen() const override { return open_; }
+};
+
 class TstNewMessageFrm : public QObject
 {
     Q_OBJECT
@@ -510,58 +561,13 @@ private slots:
     // cannot change meanwhile, and then the window closes.
     void closeWhileSending()
     {
-        // An SMTP server that takes everything, and runs `whileWaiting`
-        // (as the window's events would) before its first reply.
-        struct Connection : LineConnection {
-            std::function<void()> whileWaiting;
-            QList<QByteArray> replies{"220 smtp.example.com ESMTP"};
-            QByteArray pending;
-            bool inData = false;
-            bool open_ = false;
-            QList<QByteArray> commands;
-            void open(const QString &, quint16, bool) override { open_ = true; }
-            QByteArray readLine() override
-            {
-                if (whileWaiting)
-                    std::exchange(whileWaiting, {})();
-                if (replies.isEmpty())
-                    throw Error(QStringLiteral("nothing to read"));
-                return replies.takeFirst();
-            }
-            QByteArray readBytes(qint64) override { return {}; }
-            void write(const QByteArray &bytes) override
-            {
-                pending += bytes;
-                qsizetype end;
-                while ((end = pending.indexOf("\r\n")) >= 0) {
-                    const QByteArray line = pending.left(end);
-                    pending.remove(0, end + 2);
-                    if (inData) {
-                        if (line == ".") {
-                            inData = false;
-                            replies << "250 queued";
-                        }
-                        continue;
-                    }
-                    commands << line.left(4);
-                    if (line == "DATA") {
-                        inData = true;
-                        replies << "354 go ahead";
-                    } else {
-                        replies << "250 Ok";
-                    }
-                }
-            }
-            void close() override { open_ = false; }
-            bool isOpen() const override { return open_; }
-        };
         AccountList accounts(m_store->settings());
         AccountRecord a = accounts.read(1);
         a.outgoingServer = QStringLiteral("smtp.example.com");
         a.password = QStringLiteral("pw");
         accounts.write(1, a);
 
-        auto *connection = new Connection;
+        auto *connection = new AcceptingSmtp;
         m_makeConnection = [connection] { return std::unique_ptr<LineConnection>(connection); };
         auto frm = composer(TNewMessageFrm::Mode::NewMessage);
         frm->show();
@@ -589,6 +595,25 @@ private slots:
         QVERIFY(!frm->isVisible());
         QCOMPARE(frm->result(), int(QDialog::Rejected));
         QVERIFY(!frm->toField()->isReadOnly());
+    }
+
+    // An account without a stored password asks for it; Cancel sends
+    // nothing, opens no connection and leaves the message as it was.
+    void cancelledPassword()
+    {
+        auto *connection = new AcceptingSmtp;
+        m_makeConnection = [connection] { return std::unique_ptr<LineConnection>(connection); };
+        auto frm = composer(TNewMessageFrm::Mode::OneShot);
+        frm->show();
+        fillRequired(*frm);
+        m_dialogs->expectEnterPassword(QStringLiteral("Please enter the account password."),
+                                       std::nullopt);
+        frm->action(QStringLiteral("fileSendNow"))->trigger();
+        QCOMPARE(connection->opens, 0);
+        QVERIFY(frm->isVisible());
+        QCOMPARE(frm->subjectField()->text(), QStringLiteral("Plans"));
+        QVERIFY(frm->action(QStringLiteral("sendNowButton"))->isEnabled());
+        QCOMPARE(m_store->count(QStringLiteral("SentMBX")), 0);
     }
 
     // Auto indent and tabs typed as blanks.
