@@ -14,7 +14,17 @@ struct ComposerEnvironment;
 // (menu) open the composer in new-message mode. Other commands that open a
 // composer (reply, forward, edit) take its environment() and hooks from here,
 // and features that plug into every composer (printing, spell checking, the
-// address book) set their hooks here.
+// address book) set their hooks here, from their own controller installed
+// after this one:
+//
+//     ComposeController::of(main)->hooks().spellCheck = [this](TNewMessageFrm &f) { ... };
+//
+// A reply opens a one-shot composer like this:
+//
+//     TNewMessageFrm composer(ComposeController::of(main)->environment(), &main);
+//     composer.setWindowTitle(QStringLiteral("Reply to message"));
+//     composer.fill({0, to, QString(), QString(), QStringLiteral("Re: ") + subject, quoted, {}});
+//     if (composer.exec() == QDialog::Accepted) ... // queued, or sent and filed
 class ComposeController : public MainController
 {
     Q_OBJECT
