@@ -31,16 +31,18 @@ private slots:
     void everyCommand_data()
     {
         QTest::addColumn<QString>("command");
+        // Every command that reads its line through tool::CommandLine; a new
+        // command joins this list.
+        for (const char *name :
+             {"fetch", "html2text", "import", "list", "save", "seed", "send", "show"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+        // All of them are listed by "help".
         const Run help = tool({QStringLiteral("help")});
         QCOMPARE(help.code, 0);
-        const QStringList lines = help.out.split(QLatin1Char('\n'));
-        const qsizetype start = lines.indexOf(QStringLiteral("commands:"));
-        QVERIFY(start >= 0);
-        for (qsizetype i = start + 1; i < lines.size(); ++i) {
-            const QString name = lines.at(i).trimmed().section(QLatin1Char(' '), 0, 0);
-            if (!name.isEmpty())
-                QTest::newRow(qPrintable(name)) << name;
-        }
+        for (const char *name :
+             {"fetch", "html2text", "import", "list", "save", "seed", "send", "show"})
+            QVERIFY(help.out.contains(QStringLiteral("\n  ") + QString::fromLatin1(name) +
+                                      QLatin1Char(' ')));
     }
     void everyCommand()
     {
