@@ -34,7 +34,7 @@ using namespace bf;
 // (as the window's events would) before its first reply.
 struct AcceptingSmtp : LineConnection {
     std::function<void()> whileWaiting;
-    QList<QByteArray> replies{"220 smtp.example.com ESMTP"};
+    QList<QByteArray> replies;
     QByteArray pending;
     bool inData = false;
     bool open_ = false;
@@ -44,6 +44,7 @@ struct AcceptingSmtp : LineConnection {
     {
         open_ = true;
         ++opens;
+        replies = {"220 smtp.example.com ESMTP"};
     }
     QByteArray readLine() override
     {
@@ -595,6 +596,31 @@ private slots:
         QVERIFY(!frm->isVisible());
         QCOMPARE(frm->result(), int(QDialog::Rejected));
         QVERIFY(!frm->toField()->isReadOnly());
+    }
+
+    // Every Send now starts afresh: the connection of the last message is
+    // closed and a new one greets and logs in again.
+    void secondSendReconnects()
+    {
+        AccountList accounts(m_store->settings());
+        AccountRecord a = accounts.read(1);
+        a.outgoingServer = QStringLiteral("smtp.example.com");
+        a.password = QStringLiteral("pw");
+        accounts.write(1, a);
+        auto *connection = new AcceptingSmtp;
+        m_makeConnection = [connection] { return std::unique_ptr<LineConnection>(connection); };
+        auto frm = composer(TNewMessageFrm::Mode::NewMessage);
+        for (int i = 0; i < 2; ++i) {
+            fillRequired(*frm);
+            m_dialogs->expectInformation(QStringLiteral(
+                "Sending of message completed successfully! You can now enter another message."));
+            frm->sendNow();
+        }
+        QCOMPARE(connection->opens, 2);
+        QCOMPARE(connection->commands,
+                 (QList<QByteArray>{"EHLO", "RSET", "MAIL", "RCPT", "DATA", "QUIT", "EHLO", "RSET",
+                                    "MAIL", "RCPT", "DATA"}));
+        QCOMPARE(m_store->count(QStringLiteral("SentMBX")), 2);
     }
 
     // An account without a stored password asks for it; Cancel sends
