@@ -143,6 +143,8 @@ users=(
   'LARA|lara|larapw'
   'MIKE|mike|mikepw'
   'NINA|nina|ninapw'
+  'OTTO|otto|ottopw'
+  'PIA|pia|piapw'
   'QUOTED|john doe|se cr"et\pw'
   'UTF8|dora|pässwörd'
 )

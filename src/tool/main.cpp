@@ -27,10 +27,13 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("bfmail-tool"));
     QStringList args = app.arguments().mid(1);
-    if (args.isEmpty() || args.first() == QLatin1String("help")
+    if (args.isEmpty() || (args.first() == QLatin1String("help") && args.size() == 1)
         || args.first() == QLatin1String("--help")) {
         return args.isEmpty() ? (help(), 2) : help();
     }
+    // "help COMMAND" is "COMMAND --help".
+    if (args.size() == 2 && args.first() == QLatin1String("help"))
+        args = QStringList{args.at(1), QStringLiteral("--help")};
     const QString name = args.takeFirst();
     for (const ToolCommand &c : commands()) {
         if (c.name != name)

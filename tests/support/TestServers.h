@@ -25,6 +25,7 @@
 //   LARA           retrieval/ui/tst_checkmailcommand
 //   MIKE           bench/smtpsend
 //   NINA           tool/tst_toolimportfetch
+//   OTTO, PIA      compose/ui/tst_composersend
 //   (all taken: add a user to scripts/test-servers.sh and claim it here)
 //   QUOTED, UTF8   log-in only (blank in the name, quote and backslash in the
 //                  password; a password outside ASCII)

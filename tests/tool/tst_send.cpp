@@ -1,6 +1,9 @@
 #include "ParsedMail.h"
 #include "TestServers.h"
 #include "settings/Settings.h"
+#include "store/Database.h"
+#include "store/MessageRecord.h"
+#include "store/TDataForm.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,6 +115,13 @@ void TstSend::refused_data()
     const QString hi = QStringLiteral("Hi");
     QTest::newRow("no subject") << true << QStringList{dir, QStringLiteral("1"), to, bob} << 2
                                 << QStringLiteral("usage: bfmail-tool send DIR ACCOUNT");
+    QTest::newRow("no subject, said so")
+        << true << QStringList{dir, QStringLiteral("1"), to, bob} << 2
+        << QStringLiteral("bfmail-tool send: the option --subject is missing.");
+    QTest::newRow("unknown option, named")
+        << true
+        << QStringList{dir, QStringLiteral("1"), to, bob, subject, hi, QStringLiteral("--x"), hi}
+        << 2 << QStringLiteral("Unknown option 'x'.");
     QTest::newRow("unknown option")
         << true
         << QStringList{dir, QStringLiteral("1"), to, bob, subject, hi, QStringLiteral("--x"), hi}
@@ -170,7 +180,7 @@ void TstSend::refused()
     QCOMPARE(r.exitCode, exitCode);
     QCOMPARE(r.out, QByteArray());
     QVERIFY(!r.err.isEmpty());
-    QVERIFY2(QString::fromUtf8(r.err).startsWith(error), r.err.constData());
+    QVERIFY2(QString::fromUtf8(r.err).contains(error), r.err.constData());
 }
 
 void TstSend::delivered_data()
@@ -178,8 +188,10 @@ void TstSend::delivered_data()
     QTest::addColumn<bool>("tls");
     QTest::addColumn<bool>("scramble");
     QTest::addColumn<bool>("outgoingBlank");
-    QTest::newRow("tls, scrambled password") << true << true << false;
-    QTest::newRow("plain, hand-written password, incoming host") << false << false << true;
+    QTest::addColumn<bool>("copy");
+    QTest::newRow("tls, scrambled password") << true << true << false << true;
+    QTest::newRow("plain, hand-written password, incoming host, no copy")
+        << false << false << true << false;
 }
 
 // The message arrives as "Send now" builds it: From from the account's label,
@@ -191,7 +203,9 @@ void TstSend::delivered()
     QFETCH(bool, tls);
     QFETCH(bool, scramble);
     QFETCH(bool, outgoingBlank);
+    QFETCH(bool, copy);
     m_servers.trustTestCa();
+    QFile::remove(m_dir.filePath(QStringLiteral("bfMail.mdb")));
     const TestServers::User heidi = m_servers.user(QStringLiteral("HEIDI"));
     const TestServers::User ivan = m_servers.user(QStringLiteral("IVAN"));
     m_servers.clearMailbox(heidi);
@@ -208,11 +222,33 @@ void TstSend::delivered()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(attachment);
     }
-    const Run r = run({m_dir.path(), QStringLiteral("1"), QStringLiteral("--to"), ivan.address(),
-                       QStringLiteral("--subject"), QStringLiteral("Grüße aus Köln"),
-                       QStringLiteral("--bcc"), heidi.address(), QStringLiteral("--attach"), path},
-                      QStringLiteral("Hallo Ivan,\n.\nschöne Grüße\n").toUtf8());
+    QStringList args{m_dir.path(), QStringLiteral("1"), QStringLiteral("--to"), ivan.address(),
+                     QStringLiteral("--subject"), QStringLiteral("Grüße aus Köln"),
+                     QStringLiteral("--bcc"), heidi.address(), QStringLiteral("--attach"), path};
+    if (!copy)
+        args.append(QStringLiteral("--no-copy"));
+    const Run r = run(args, QStringLiteral("Hallo Ivan,\n.\nschöne Grüße\n").toUtf8());
     QVERIFY2(r.exitCode == 0, r.err.constData());
+    // The copy in Sent, as the composer files it: the account's label as the
+    // From text, the raw Bcc line, the full path of the attachment.
+    QCOMPARE(r.out, copy ? QByteArray("Message sent.\nCopy filed in Sent as message 1.\n")
+                         : QByteArray("Message sent.\n"));
+    {
+        bf::TDataForm data(m_dir.path());
+        bf::Statement st(data.database(),
+                         QStringLiteral("SELECT Hdrs, Msg, HasAttc FROM SentMBX WHERE ID = 1"));
+        QCOMPARE(st.step(), copy);
+        if (copy) {
+            QVERIFY2(st.text(0).startsWith(QStringLiteral("Bcc: ") + heidi.address() +
+                                           QStringLiteral("\r\nFrom: Heidi Ötzi <") +
+                                           heidi.address() + QStringLiteral(">\r\n")),
+                     qPrintable(st.text(0)));
+            QCOMPARE(st.text(1), QStringLiteral("Hallo Ivan,\r\n.\r\nschöne Grüße"));
+            QCOMPARE(st.integer(2), 1);
+            QCOMPARE(bf::MessageRecord::attachmentList(data, QStringLiteral("Sent"), 1),
+                     path + QStringLiteral("\r\n"));
+        }
+    }
     for (const TestServers::User &user : {ivan, heidi}) {
         QTRY_COMPARE_WITH_TIMEOUT(m_servers.messageFiles(user).size(), 1, 20000);
         const QString name = m_servers.messageFiles(user).first();

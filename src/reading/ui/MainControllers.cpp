@@ -2,6 +2,7 @@
 
 #include "mailboxes/ui/CustomMailboxCommands.h"
 #include "compose/ui/SpellMainController.h"
+#include "compose/ui/ComposeController.h"
 #include "reading/ui/MessageViewerController.h"
 #include "reading/ui/WindowCommands.h"
 #include "retrieval/ui/CheckMailController.h"
@@ -22,6 +23,7 @@ QList<MainController *> installMainControllers(TMainForm &main)
         new SpellMainController(main),
         new CheckMailController(main), // after SettingsCommands: it uses its account menu
         new CustomMailboxCommands(main),
+        new ComposeController(main),
     };
 }
 

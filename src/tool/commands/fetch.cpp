@@ -35,16 +35,21 @@ void printLine(const QString &line)
 // Exit status 0 when everything to download was stored, 1 otherwise.
 int fetch(const QStringList &args)
 {
-    if (args.size() != 2)
-        return tool::usageError(QStringLiteral("fetch"));
-    const QString folder = args.at(0);
+    tool::CommandLine line(QStringLiteral("fetch"),
+                           QStringLiteral("Checks the mail of account number ACCOUNT of the "
+                                          "program folder DIR as the check-mail dialog does, "
+                                          "every waiting message ticked."));
+    if (const std::optional<int> rc = line.parse(args, 2, 2))
+        return *rc;
+    const QStringList positional = line.positional();
+    const QString folder = positional.at(0);
     Settings settings(QDir(folder).filePath(QStringLiteral("MailClient.ini")));
     AccountList accounts(settings);
     bool ok = false;
-    const int n = args.at(1).toInt(&ok);
+    const int n = positional.at(1).toInt(&ok);
     if (!ok || n < 1 || n > accounts.count())
         throw Error(QStringLiteral("There is no account \"%1\" (the settings file has %2).")
-                        .arg(args.at(1))
+                        .arg(positional.at(1))
                         .arg(accounts.count()));
     const AccountRecord account = accounts.read(n);
     const QString password = accounts.storedPassword(n);

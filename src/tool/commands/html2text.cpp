@@ -13,16 +13,20 @@ namespace
 // cannot be read is an error and nothing is written.
 int html2text(const QStringList &args)
 {
-    if (args.size() != 1)
-        return bf::tool::usageError(QStringLiteral("html2text"));
-    QFile file(args.first());
+    bf::tool::CommandLine line(QStringLiteral("html2text"),
+                               QStringLiteral("Prints the text the program shows for the HTML "
+                                              "body in FILE (UTF-8)."));
+    if (const std::optional<int> rc = line.parse(args, 1, 1))
+        return *rc;
+    const QString path = line.positional().first();
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw bf::Error(
-            QStringLiteral("Cannot read \"%1\": %2.").arg(args.first(), file.errorString()));
+            QStringLiteral("Cannot read \"%1\": %2.").arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw bf::Error(
-            QStringLiteral("Cannot read \"%1\": %2.").arg(args.first(), file.errorString()));
+            QStringLiteral("Cannot read \"%1\": %2.").arg(path, file.errorString()));
     bf::tool::writeOut(bf::htmlToText(QString::fromUtf8(bytes)).toUtf8());
     return 0;
 }

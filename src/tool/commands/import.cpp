@@ -24,10 +24,14 @@ using namespace bf;
 // the others go on; the exit status is 1 when any message or file failed.
 int import(const QStringList &args)
 {
-    if (args.size() < 3)
-        return tool::usageError(QStringLiteral("import"));
-    const QString folder = args.at(0);
-    const QString mailbox = args.at(1);
+    tool::CommandLine line(QStringLiteral("import"),
+                           QStringLiteral("Stores every message of every FILE (.eml or mbox) in "
+                                          "MAILBOX of the program folder DIR, as retrieved mail "
+                                          "is stored."));
+    if (const std::optional<int> rc = line.parse(args, 3, -1))
+        return *rc;
+    const QString folder = line.positional().at(0);
+    const QString mailbox = line.positional().at(1);
     TDataForm data(folder);
     if (!data.database().tableExists(mailboxTableName(mailbox)))
         throw Error(QStringLiteral("There is no mailbox named \"%1\".").arg(mailbox));
@@ -39,7 +43,7 @@ int import(const QStringList &args)
 
     int stored = 0;
     int failed = 0;
-    for (const QString &path : args.mid(2)) {
+    for (const QString &path : line.positional().mid(2)) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             tool::writeErr(QStringLiteral("Cannot read \"%1\": %2.").arg(path, file.errorString()));

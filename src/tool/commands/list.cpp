@@ -13,10 +13,15 @@ using namespace bf;
 
 static int listCommand(const QStringList &args)
 {
-    if (args.size() != 2)
-        return tool::usageError(QStringLiteral("list"));
-    const QString &folder = args[0];
-    const QString &mailbox = args[1];
+    tool::CommandLine line(QStringLiteral("list"),
+                           QStringLiteral("Prints the message list of MAILBOX in the program "
+                                          "folder DIR: one line per message, the status, From, "
+                                          "Subject, date, attachment and size cells separated "
+                                          "by tabs."));
+    if (const std::optional<int> rc = line.parse(args, 2, 2))
+        return *rc;
+    const QString folder = line.positional().at(0);
+    const QString mailbox = line.positional().at(1);
     if (!QFileInfo::exists(QDir(folder).filePath(TDataForm::databaseFileName())))
         throw Error(QStringLiteral("There is no message store in \"%1\".").arg(folder));
     TDataForm data(folder);

@@ -1,160 +1,91 @@
 // bfmail-tool send DIR ACCOUNT ...: sends one message through an account's
-// SMTP server, built as the composer's "Send now" builds it. Nothing is stored.
+// SMTP server as the composer's "Send now" does, and files its copy in Sent.
 #include "common/Error.h"
+#include "compose/MessageSender.h"
 #include "protocols/OutgoingMessageEncoder.h"
-#include "protocols/SmtpClient.h"
+#include "protocols/SettingsCertificateMemory.h"
 #include "protocols/SocketConnection.h"
 #include "settings/AccountList.h"
 #include "settings/Settings.h"
-#include "store/AddressListParser.h"
+#include "store/TDataForm.h"
+#include "tool/MessageOptions.h"
 #include "tool/ToolCommand.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <cstdio>
 
 namespace
 {
 
-struct Options {
-    QString dir;
-    int account = 0;
-    QString to;
-    QString subject;
-    QString cc;
-    QString bcc;
-    QStringList attachments;
-};
+using namespace bf;
 
-// DIR ACCOUNT, then --to, --subject, --cc, --bcc (each once, with a value)
-// and --attach (any number of times). Returns false on a malformed line.
-bool parseOptions(const QStringList &args, Options &options)
-{
-    if (args.size() < 2)
-        return false;
-    options.dir = args.at(0);
-    bool isNumber = false;
-    options.account = args.at(1).toInt(&isNumber);
-    if (!isNumber)
-        return false;
-    bool haveTo = false;
-    bool haveSubject = false;
-    for (qsizetype i = 2; i < args.size(); i += 2) {
-        if (i + 1 >= args.size())
-            return false;
-        const QString &name = args.at(i);
-        const QString &value = args.at(i + 1);
-        if (name == QLatin1String("--to")) {
-            options.to = value;
-            haveTo = true;
-        } else if (name == QLatin1String("--subject")) {
-            options.subject = value;
-            haveSubject = true;
-        } else if (name == QLatin1String("--cc")) {
-            options.cc = value;
-        } else if (name == QLatin1String("--bcc")) {
-            options.bcc = value;
-        } else if (name == QLatin1String("--attach")) {
-            options.attachments.append(value);
-        } else {
-            return false;
-        }
-    }
-    return haveTo && haveSubject;
-}
-
-// The editor's lines: the text split at CR LF, LF or CR; a final line break
-// ends the last line rather than starting an empty one.
-QStringList bodyLines(const QByteArray &input)
-{
-    QString text = QString::fromUtf8(input);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    if (text.isEmpty())
-        return {};
-    return text.split(QLatin1Char('\n'));
-}
-
-QByteArray readStandardInput()
-{
-    QFile in;
-    if (!in.open(stdin, QIODevice::ReadOnly))
-        throw bf::Error(QStringLiteral("Cannot read the message text from standard input."));
-    return in.readAll();
-}
-
-// The outgoing port: a whole number, else 25.
-quint16 outgoingPort(const QString &text)
-{
-    bool ok = false;
-    const int port = text.trimmed().toInt(&ok);
-    return ok && port > 0 && port <= 65535 ? quint16(port) : quint16(25);
-}
-
+// The account's stored password is used: an account that keeps none is
+// refused, since nobody is there to type one. A certificate that cannot be
+// verified is refused unless the program accepted it before. Exit status 0
+// when the message was sent and its copy filed (or --no-copy), 1 otherwise.
 int send(const QStringList &args)
 {
-    Options options;
-    if (!parseOptions(args, options))
-        return bf::tool::usageError(QStringLiteral("send"));
+    tool::CommandLine line(
+        QStringLiteral("send"),
+        QStringLiteral("Sends a message through the SMTP server of account number ACCOUNT of "
+                       "the program folder DIR, as the composer's \"Send now\" does, and files "
+                       "its copy in the Sent mailbox. The body is read from standard input."));
+    tool::addMessageOptions(line);
+    line.addFlag(QStringLiteral("no-copy"), QStringLiteral("Files no copy in Sent."));
+    if (const std::optional<int> rc = line.parse(args, 2, 2))
+        return *rc;
+    if (const std::optional<int> rc = tool::checkMessageOptions(line))
+        return *rc;
+    const QString dir = line.positional().at(0);
+    bool isNumber = false;
+    const int account = line.positional().at(1).toInt(&isNumber);
+    if (!isNumber)
+        return line.usageError(QStringLiteral("ACCOUNT must be a number."));
 
-    const QString iniPath = QDir(options.dir).filePath(QStringLiteral("MailClient.ini"));
+    const QString iniPath = QDir(dir).filePath(QStringLiteral("MailClient.ini"));
     if (!QFileInfo::exists(iniPath))
-        throw bf::Error(QStringLiteral("There is no settings file \"%1\".").arg(iniPath));
-    bf::Settings settings(iniPath);
-    bf::AccountList accounts(settings);
-    if (options.account < 1 || options.account > accounts.count())
-        throw bf::Error(QStringLiteral("There is no account %1.").arg(options.account));
-    const bf::AccountRecord account = accounts.read(options.account);
+        throw Error(QStringLiteral("There is no settings file \"%1\".").arg(iniPath));
+    Settings settings(iniPath);
+    AccountList accounts(settings);
+    if (account < 1 || account > accounts.count())
+        throw Error(QStringLiteral("There is no account %1.").arg(account));
 
-    if (options.to.trimmed().isEmpty() || options.subject.trimmed().isEmpty())
-        throw bf::Error(QStringLiteral("The From, To and Subject fields has to be filled in!"));
+    const ComposedMessage message = tool::messageFromOptions(line, accounts.label(account));
+    if (!message.hasRequiredFields())
+        throw Error(ComposedMessage::requiredFieldsText());
+    if (accounts.read(account).password.trimmed().isEmpty())
+        throw Error(QStringLiteral("Account %1 keeps no password, and bfmail-tool cannot ask "
+                                   "for one.")
+                        .arg(account));
+    const bool fileCopy = !line.isSet(QStringLiteral("no-copy"));
+    // A folder without a store gets a new one, as at the program's first start.
+    TDataForm data(dir);
+    // Refused addresses and unreadable attachments stop it before any connection.
+    OutgoingMessageEncoder::checkAttachments(message.sendingModel(data.attachmentsFolder()));
+    message.storedModel();
 
-    bf::MailMessage message;
-    message.from = bf::AddressItem::fromSenderText(account.label());
-    message.subject = options.subject;
-    message.to = bf::AddressListParser::parse(options.to);
-    message.cc = bf::AddressListParser::parse(options.cc);
-    message.bcc = bf::AddressListParser::parse(options.bcc);
-    if (!options.attachments.isEmpty()) {
-        message.parts.append(bf::MessagePart::textPart());
-        for (const QString &file : options.attachments)
-            message.parts.append(bf::MessagePart::attachment(QFileInfo(file).absoluteFilePath()));
+    tool::StderrDialogs dialogs;
+    SettingsCertificateMemory certificates(settings);
+    SocketConnection connection(&dialogs, &certificates);
+    MessageSender sender(data, settings, dialogs, connection);
+    sender.setFileSentCopy(fileCopy);
+    const MessageSender::Result result = sender.SendMessageToServer(message, account);
+    sender.close();
+    if (result == MessageSender::Result::NotSent)
+        return 1;
+    tool::writeOut(QStringLiteral("Message sent.\n"));
+    if (!fileCopy)
+        return 0;
+    if (const std::optional<qint64> id = sender.sentCopyId()) {
+        tool::writeOut(QStringLiteral("Copy filed in Sent as message %1.\n").arg(*id));
+        return 0;
     }
-    message.body = bodyLines(readStandardInput());
-    // A wrong path is reported before any connection is made.
-    bf::OutgoingMessageEncoder::checkAttachments(message);
-
-    if (account.password.trimmed().isEmpty())
-        throw bf::Error(QStringLiteral("Account %1 keeps no password, and bfmail-tool cannot ask "
-                                       "for one.")
-                            .arg(options.account));
-    const QString password = accounts.storedPassword(options.account);
-
-    bf::SocketConnection connection;
-    bf::SmtpClient smtp(connection);
-    smtp.setHost(account.outgoingServer.trimmed().isEmpty() ? account.incomingServer.trimmed()
-                                                            : account.outgoingServer.trimmed());
-    smtp.setPort(outgoingPort(account.outgoingPort));
-    smtp.setUseTls(account.isSsl);
-    smtp.setUserName(account.userName);
-    smtp.setPassword(password);
-    smtp.connectToServer();
-    try {
-        smtp.send(message);
-    } catch (...) {
-        smtp.disconnectFromServer();
-        throw;
-    }
-    smtp.disconnectFromServer();
-    return 0;
+    return 1;
 }
 
 } // namespace
 
 BF_TOOL_COMMAND("send",
                 "DIR ACCOUNT --to LIST --subject TEXT [--cc LIST] [--bcc LIST] [--attach FILE]... "
-                "(body on standard input)",
+                "[--no-copy] (body on standard input)",
                 send);

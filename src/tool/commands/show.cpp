@@ -16,11 +16,14 @@ using namespace bf;
 // entries, a line "Attachments:" and one entry per line.
 static int show(const QStringList &args)
 {
-    if (args.size() != 3)
-        return tool::usageError(QStringLiteral("show"));
-    const QString &folder = args.at(0);
-    const QString &mailbox = args.at(1);
-    const QString &id = args.at(2);
+    tool::CommandLine line(QStringLiteral("show"),
+                           QStringLiteral("Prints what the viewer shows for message ID of MAILBOX "
+                                          "in the program folder DIR, without marking it read."));
+    if (const std::optional<int> rc = line.parse(args, 3, 3))
+        return *rc;
+    const QString folder = line.positional().at(0);
+    const QString mailbox = line.positional().at(1);
+    const QString id = line.positional().at(2);
 
     if (!QFileInfo::exists(QDir(folder).filePath(TDataForm::databaseFileName())))
         throw Error(QStringLiteral("There is no store in the folder %1.").arg(folder));

@@ -1,0 +1,131 @@
+// "New" in the real main window: the composer in new-message mode, and the
+// mailbox window listed again when the mailbox it shows gained messages.
+#include "ScriptedDialogs.h"
+
+#include "compose/ui/ComposeController.h"
+#include "compose/ui/TNewMessageFrm.h"
+#include "reading/ui/MailboxNavigator.h"
+#include "reading/ui/ProgramSession.h"
+#include "reading/ui/TInBoxFrm.h"
+#include "reading/ui/TMainForm.h"
+#include "settings/AccountList.h"
+#include "settings/Settings.h"
+#include "settings/ui/SettingsCommands.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace bf;
+
+class TstComposeCommand : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<ProgramSession> m_session;
+
+    TMainForm &main() { return m_session->mainForm(); }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_dialogs = std::make_unique<ScriptedDialogs>();
+        Settings settings(QDir(m_dir->path()).filePath(QStringLiteral("MailClient.ini")));
+        AccountRecord a;
+        a.realName = QStringLiteral("Ann");
+        a.email = QStringLiteral("ann@example.com");
+        AccountList(settings).add(a);
+        m_session = ProgramSession::start(m_dir->path(), *m_dialogs);
+        QVERIFY(m_session);
+        main().show();
+    }
+    void cleanup()
+    {
+        m_session.reset();
+        m_dialogs.reset();
+        m_dir.reset();
+    }
+
+    void newFromToolbarAndMenu_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("listed");
+        QTest::newRow("toolbar, Draft shown")
+            << int(MainAction::NewButton) << QStringLiteral("Draft") << 2;
+        QTest::newRow("menu, In shown") << int(MainAction::NewMessage) << QStringLiteral("In") << 0;
+    }
+    void newFromToolbarAndMenu()
+    {
+        QFETCH(int, action);
+        QFETCH(QString, shown);
+        QFETCH(int, listed);
+        main().navigator().viewStandardMailbox(shown);
+        TInBoxFrm *window = main().activeMailboxWindow();
+        QVERIFY(window);
+        QCOMPARE(window->messageCount(), 0);
+        int opened = 0;
+        ComposeController::of(main())->setExecHook([&](QDialog &dialog) {
+            auto &frm = static_cast<TNewMessageFrm &>(dialog);
+            ++opened;
+            if (&dialog != &frm || frm.objectName() != QLatin1String("newMessageFrm"))
+                return int(QDialog::Rejected);
+            [&] { QCOMPARE(frm.mode(), TNewMessageFrm::Mode::NewMessage); }();
+            [&] {
+                QCOMPARE(frm.fromList()->currentText(), QStringLiteral("Ann <ann@example.com>"));
+            }();
+            for (int i = 0; i < 2; ++i) {
+                frm.toField()->setText(QStringLiteral("bob@example.com"));
+                frm.subjectField()->setText(QStringLiteral("Note %1").arg(i));
+                m_dialogs->expectMessage(
+                    QStringLiteral("Message saved to draft folder. You can now "
+                                   "enter another message."),
+                    QStringLiteral("information"), Dialogs::Icon::Information, Dialogs::Ok,
+                    Dialogs::Ok);
+                frm.saveAsDraft();
+            }
+            frm.cancelMessage();
+            return frm.result();
+        });
+        main().action(MainAction(action))->trigger();
+        QCOMPARE(opened, 1);
+        QCOMPARE(window->messageCount(), listed);
+        QCOMPARE(window->currentMailbox(), shown);
+    }
+
+    // The ".." beside From opens the Options dialog; after OK the From list
+    // holds the accounts as they are now.
+    void editAccountsOpensOptions()
+    {
+        int optionsShown = 0;
+        SettingsCommands::of(main())->setExecHook([&](QDialog &) {
+            ++optionsShown;
+            AccountRecord a;
+            a.email = QStringLiteral("new@example.com");
+            AccountList(main().settings()).add(a);
+            return int(QDialog::Accepted);
+        });
+        ComposeController::of(main())->setExecHook([&](QDialog &dialog) {
+            auto &frm = static_cast<TNewMessageFrm &>(dialog);
+            frm.editAccounts();
+            [&] {
+                QCOMPARE(frm.fromList()->count(), 2);
+                QCOMPARE(frm.fromList()->itemText(1), QStringLiteral("new@example.com"));
+            }();
+            return int(QDialog::Rejected);
+        });
+        main().action(MainAction::NewButton)->trigger();
+        QCOMPARE(optionsShown, 1);
+    }
+};
+
+QTEST_MAIN(TstComposeCommand)
+#include "tst_composecommand.moc"
