@@ -1,5 +1,6 @@
 #include "MessageText.h"
 
+#include "retrieval/TextDecoding.h"
 #include "store/MailboxNames.h"
 
 namespace bf::MessageText
@@ -28,11 +29,15 @@ QString headerValues(const QStringList &headerLines, const QString &name)
 
 QStringList headerSummary(const QStringList &headerLines)
 {
-    const QString to = headerValues(headerLines, QStringLiteral("To"));
-    const QString from = headerValues(headerLines, QStringLiteral("From"));
-    const QString subject = headerValues(headerLines, QStringLiteral("Subject"));
-    const QString date = headerValues(headerLines, QStringLiteral("Date"));
-    const QString cc = headerValues(headerLines, QStringLiteral("Cc"));
+    const auto shown = [&headerLines](const char *name) {
+        return TextDecoding::decodeHeaderValue(
+            headerValues(headerLines, QString::fromLatin1(name)));
+    };
+    const QString to = shown("To");
+    const QString from = shown("From");
+    const QString subject = shown("Subject");
+    const QString date = shown("Date");
+    const QString cc = shown("Cc");
 
     // The values of several lines are joined by CR LF, so one label can stand
     // for several pane lines.

@@ -275,40 +275,12 @@ QString parameter(GMimeParamList *list, const char *name)
     return QString();
 }
 
-bool hasParameter(GMimeParamList *list, const char *name)
-{
-    if (!list)
-        return false;
-    const int n = g_mime_param_list_length(list);
-    for (int i = 0; i < n; ++i)
-        if (g_ascii_strcasecmp(g_mime_param_get_name(g_mime_param_list_get_parameter_at(list, i)),
-                               name) == 0)
-            return true;
-    return false;
-}
-
 // What one parse builds up while it walks the tree.
 struct Walk {
     GMimeParserOptions *options;
     ReceivedMessage *message;
     bool topLevel = true;
 };
-
-// Which text leaves are the message's text: in a multipart/alternative every
-// alternative is; in any other multipart only its first part is, and text
-// further down (a mailing list's footer, the returned header of a bounce, an
-// inline text file) is kept as an attachment. Otherwise the last text part,
-// which becomes the body, would stand in for the message's own text, and the
-// text before it would be stored nowhere.
-bool childIsMainText(GMimeMultipart *multipart, int index, bool parentMain)
-{
-    if (!parentMain)
-        return false;
-    GMimeContentType *type = g_mime_object_get_content_type(GMIME_OBJECT(multipart));
-    if (type && g_mime_content_type_is_type(type, "multipart", "alternative"))
-        return true;
-    return index == 0;
-}
 
 void addBodyText(Walk &walk, const char *text)
 {
@@ -320,7 +292,7 @@ void addBodyText(Walk &walk, const char *text)
     walk.message->bodyLines += splitLines(decoded);
 }
 
-void addLeaf(Walk &walk, GMimeObject *object, bool mainText)
+void addLeaf(Walk &walk, GMimeObject *object)
 {
     GMimeContentType *type = g_mime_object_get_content_type(object);
     GMimeParamList *typeParams = type ? g_mime_content_type_get_parameters(type) : nullptr;
@@ -346,9 +318,13 @@ void addLeaf(Walk &walk, GMimeObject *object, bool mainText)
         part.fileName = parameter(typeParams, "name");
     part.fileName = part.fileName.trimmed();
 
-    const bool named = hasParameter(typeParams, "name");
+    // A type that mentions "name" anywhere (a name or a filename parameter,
+    // in any case) makes a part an attachment. A part that is not text at all
+    // (an image, an enclosed message, a signature) is one too, under a
+    // made-up name when it has none, rather than binary data read as text.
+    const bool named = rawHeader(object, "Content-Type").toLower().contains("name");
     const bool isText = part.contentType.startsWith(QLatin1String("text/"));
-    const bool attachment = dispositionAttachment || named || !isText || !mainText;
+    const bool attachment = dispositionAttachment || named || !isText;
 
     if (attachment) {
         part.kind = ReceivedPart::Kind::Attachment;
@@ -376,7 +352,7 @@ void addLeaf(Walk &walk, GMimeObject *object, bool mainText)
     walk.message->parts.append(part);
 }
 
-void walkObject(Walk &walk, GMimeObject *object, bool mainText)
+void walkObject(Walk &walk, GMimeObject *object)
 {
     if (!object)
         return;
@@ -387,13 +363,12 @@ void walkObject(Walk &walk, GMimeObject *object, bool mainText)
         addBodyText(walk, g_mime_multipart_get_prologue(multipart));
         const int n = g_mime_multipart_get_count(multipart);
         for (int i = 0; i < n; ++i)
-            walkObject(walk, g_mime_multipart_get_part(multipart, i),
-                       childIsMainText(multipart, i, mainText));
+            walkObject(walk, g_mime_multipart_get_part(multipart, i));
         addBodyText(walk, g_mime_multipart_get_epilogue(multipart));
         walk.topLevel = top;
         return;
     }
-    addLeaf(walk, object, mainText);
+    addLeaf(walk, object);
 }
 
 // A header line: a field name of printable characters other than ":", then
@@ -408,6 +383,23 @@ bool isHeaderLine(const QByteArray &line)
     while (i < line.size() && (line.at(i) == ' ' || line.at(i) == '\t'))
         ++i;
     return i < line.size() && line.at(i) == ':';
+}
+
+// Some servers hand out mail imported from mbox files with the mbox
+// separator line still in front of the header block ("From " sender date,
+// RFC 4155). Returns the offset of the header block after one such line.
+qsizetype afterMboxSeparator(const QByteArray &raw)
+{
+    if (!raw.startsWith("From "))
+        return 0;
+    qsizetype end = raw.indexOf('\n');
+    if (end < 0)
+        end = raw.size();
+    QByteArray line = raw.left(end);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    // "From : x" is a header line with a blank before its colon.
+    return isHeaderLine(line) ? 0 : std::min(end + 1, raw.size());
 }
 
 // The header block runs to the first empty line. A message whose first line
@@ -467,7 +459,7 @@ ReceivedMessage parseBytes(const QByteArray &input, bool headerOnly)
     ReceivedMessage m;
     // A header block alone gets its empty line, so that GMime sees the end of
     // the header and an empty body.
-    QByteArray raw = input;
+    QByteArray raw = input.mid(afterMboxSeparator(input));
     if (headerOnly && !raw.endsWith("\n\n") && !raw.endsWith("\r\n\r\n"))
         raw += raw.endsWith('\n') ? "\n" : "\n\n";
 
@@ -493,7 +485,7 @@ ReceivedMessage parseBytes(const QByteArray &input, bool headerOnly)
         fillFields(m, options, message.p);
         if (!headerOnly) {
             Walk walk{options, &m};
-            walkObject(walk, g_mime_message_get_mime_part(message.p), true);
+            walkObject(walk, g_mime_message_get_mime_part(message.p));
         }
     }
     g_mime_parser_options_free(options);

@@ -2,7 +2,10 @@
 
 #include "retrieval/GMimeInclude.h"
 
-#include <QStringDecoder>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <mutex>
 
 #include <cerrno>
 #include <iconv.h>
@@ -20,7 +23,7 @@ const char16_t Cp1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
 };
 
-QString fromCp1252(const QByteArray &bytes)
+QString fromCp1252(QByteArrayView bytes)
 {
     QString out(bytes.size(), Qt::Uninitialized);
     QChar *dst = out.data();
@@ -41,15 +44,24 @@ bool isAscii(const QByteArray &bytes)
 
 bool isValidUtf8(const QByteArray &bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)decoder.decode(bytes);
-    return !decoder.hasError();
+    return QByteArrayView(bytes).isValidUtf8();
 }
 
-// Converts through iconv; a byte sequence that does not fit the character set
-// becomes U+FFFD and the conversion goes on after it. False when iconv does
-// not know the character set.
-bool viaIconv(const QByteArray &bytes, const char *charset, QString *out)
+// The name iconv knows a character set by. GMime's tables of names are set
+// up by g_mime_init, which counts its calls, so calling it once more here is
+// harmless; it lets the viewer and the list decode before any message was
+// parsed.
+const char *iconvNameOf(const QByteArray &name)
+{
+    static std::once_flag once;
+    std::call_once(once, [] { g_mime_init(); });
+    return g_mime_charset_iconv_name(name.constData());
+}
+
+// Converts through iconv. A byte sequence that does not fit the character set
+// becomes U+FFFD and the conversion goes on after it or, when `strict`, ends
+// the conversion with false. False when iconv does not know the character set.
+bool viaIconv(const QByteArray &bytes, const char *charset, QString *out, bool strict = false)
 {
     iconv_t cd = g_mime_iconv_open("UTF-8", charset);
     if (cd == reinterpret_cast<iconv_t>(-1))
@@ -67,6 +79,10 @@ bool viaIconv(const QByteArray &bytes, const char *charset, QString *out)
         if (rc == static_cast<size_t>(-1)) {
             if (errno == E2BIG)
                 continue;
+            if (strict) {
+                g_mime_iconv_close(cd);
+                return false;
+            }
             // EILSEQ: a bad sequence; EINVAL: an incomplete one at the end.
             utf8.append("\xEF\xBF\xBD");
             ++in;
@@ -83,6 +99,198 @@ bool viaIconv(const QByteArray &bytes, const char *charset, QString *out)
     return true;
 }
 
+bool isUtf8Label(const QByteArray &name)
+{
+    return name == "utf-8" || name == "utf8";
+}
+
+bool isLatin1Label(const QByteArray &name)
+{
+    return name == "iso-8859-1" || name == "latin1" || name == "iso8859-1" ||
+           name == "windows-1252" || name == "cp1252";
+}
+
+// Labels that say nothing about 8-bit bytes: the sender's software did not
+// say what it wrote.
+bool isUndeclared(const QByteArray &name)
+{
+    return name.isEmpty() || name == "us-ascii" || name == "ascii" || name == "ansi_x3.4-1968" ||
+           name == "unknown-8bit" || name == "x-unknown";
+}
+
+// The 7-bit encodings (ISO-2022-JP, UTF-7, HZ) write their text with ASCII
+// bytes; every other character set reads pure ASCII as ASCII.
+bool isSevenBitEncoding(const QByteArray &name)
+{
+    return name.startsWith("iso-2022") || name.startsWith("utf-7") || name.startsWith("hz");
+}
+
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+// The decoded bytes of a run of encoded words; header values are short, so
+// they seldom leave the stack.
+using WordBytes = QVarLengthArray<char, 256>;
+
+int base64Value(char16_t c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    return -1;
+}
+
+// Appends the payload of a "B" word, base64 with or without its padding, to
+// *bytes. False, with *bytes as it was, when the payload is broken.
+bool appendB(QStringView text, WordBytes *bytes)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text.at(n - 1) == QLatin1Char('='))
+        --n;
+    if (n % 4 == 1 || text.size() - n > 2)
+        return false;
+    const qsizetype start = bytes->size();
+    quint32 bits = 0;
+    int count = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const int v = base64Value(text.at(i).unicode());
+        if (v < 0) {
+            bytes->resize(start);
+            return false;
+        }
+        bits = (bits << 6) | quint32(v);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            bytes->append(char((bits >> count) & 0xFF));
+        }
+    }
+    return true;
+}
+
+int hexValue(char16_t c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// Appends the payload of a "Q" word to *bytes: "_" is a blank, "=" and two
+// hex digits a byte, any other printable ASCII character stands for itself.
+// False, with *bytes as it was, when the payload is broken.
+bool appendQ(QStringView text, WordBytes *bytes)
+{
+    const qsizetype start = bytes->size();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == '_') {
+            bytes->append(' ');
+        } else if (c == '=') {
+            const int high = i + 2 < text.size() ? hexValue(text.at(i + 1).unicode()) : -1;
+            const int low = high >= 0 ? hexValue(text.at(i + 2).unicode()) : -1;
+            if (low < 0) {
+                bytes->resize(start);
+                return false;
+            }
+            bytes->append(char(high * 16 + low));
+            i += 2;
+        } else if (c > ' ' && c < 127) {
+            bytes->append(char(c));
+        } else {
+            bytes->resize(start);
+            return false;
+        }
+    }
+    return true;
+}
+
+// An encoded word as written in a header value.
+struct EncodedWord {
+    qsizetype length = 0; // from "=?" to "?="
+    QStringView charset;  // without a language
+    QStringView payload;
+    bool base64 = false;
+};
+
+// Reads the encoded word at the start of `text`; false when none starts there.
+bool readEncodedWord(QStringView text, EncodedWord *word)
+{
+    if (!text.startsWith(u"=?"))
+        return false;
+    const qsizetype q1 = text.indexOf(QLatin1Char('?'), 2);
+    if (q1 < 3 || q1 + 3 >= text.size() || text.at(q1 + 2) != QLatin1Char('?'))
+        return false;
+    const char16_t encoding = text.at(q1 + 1).unicode();
+    if (encoding != 'B' && encoding != 'b' && encoding != 'Q' && encoding != 'q')
+        return false;
+    const qsizetype payloadStart = q1 + 3;
+    const qsizetype end = text.indexOf(u"?=", payloadStart);
+    if (end < 0)
+        return false;
+    QStringView charset = text.mid(2, q1 - 2);
+    const QStringView payload = text.mid(payloadStart, end - payloadStart);
+    for (QChar c : charset)
+        if (c.unicode() <= ' ' || c.unicode() >= 127)
+            return false;
+    for (QChar c : payload)
+        if (c.unicode() <= ' ')
+            return false;
+    const qsizetype star = charset.indexOf(QLatin1Char('*'));
+    if (star >= 0)
+        charset = charset.left(star);
+    word->length = end + 2;
+    word->charset = charset;
+    word->payload = payload;
+    word->base64 = encoding == 'B' || encoding == 'b';
+    return true;
+}
+
+bool sameName(QStringView name, const char *known)
+{
+    return name.compare(QLatin1StringView(known), Qt::CaseInsensitive) == 0;
+}
+
+// Appends the bytes of encoded words to *out when they all fit their
+// character set. The usual character sets of headers are read here without
+// copying the bytes or the name.
+bool appendConverted(QByteArrayView bytes, QStringView charset, QString *out)
+{
+    if (sameName(charset, "iso-8859-1") || sameName(charset, "windows-1252")) {
+        const qsizetype at = out->size();
+        out->resize(at + bytes.size());
+        QChar *dst = out->data() + at;
+        for (char c : bytes) {
+            const auto b = static_cast<unsigned char>(c);
+            *dst++ = QChar((b >= 0x80 && b < 0xA0) ? Cp1252High[b - 0x80] : char16_t(b));
+        }
+        return true;
+    }
+    if (sameName(charset, "utf-8") || sameName(charset, "utf8")) {
+        if (!bytes.isValidUtf8())
+            return false;
+        out->append(QString::fromUtf8(bytes));
+        return true;
+    }
+    QString text;
+    if (!decodeStrict(bytes.toByteArray(), charset.toLatin1(), &text))
+        return false;
+    out->append(text);
+    return true;
+}
+
 } // namespace
 
 QString decodeRaw(const QByteArray &bytes)
@@ -95,28 +303,178 @@ QString decodeRaw(const QByteArray &bytes)
 QString decode(const QByteArray &bytes, const QByteArray &charset)
 {
     const QByteArray name = charset.trimmed().toLower();
-    // Pure ASCII reads the same in every ASCII-based character set; the 7-bit
-    // encodings (ISO-2022-JP, UTF-7, HZ) write their text with ASCII bytes.
-    const bool sevenBitEncoding =
-        name.startsWith("iso-2022") || name.startsWith("utf-7") || name.startsWith("hz");
-    if (!sevenBitEncoding && isAscii(bytes))
+    if (!isSevenBitEncoding(name) && isAscii(bytes))
         return QString::fromLatin1(bytes);
-    if (name == "utf-8" || name == "utf8")
+    if (isUtf8Label(name))
         return QString::fromUtf8(bytes);
-    // No character set, or one that cannot hold 8-bit text at all: the sender's
-    // software did not say what it wrote, so guess as for raw header text.
-    if (name.isEmpty() || name == "us-ascii" || name == "ascii" || name == "ansi_x3.4-1968" ||
-        name == "unknown-8bit" || name == "x-unknown")
+    if (isUndeclared(name))
         return decodeRaw(bytes);
     // Latin-1 labels are read as Windows-1252, its superset, as every mail
     // reader does: senders put curly quotes there all the time.
-    if (name == "iso-8859-1" || name == "latin1" || name == "iso8859-1" || name == "windows-1252" ||
-        name == "cp1252")
+    if (isLatin1Label(name))
         return fromCp1252(bytes);
     QString out;
-    const char *iconvName = g_mime_charset_iconv_name(name.constData());
+    const char *iconvName = iconvNameOf(name);
     if (iconvName && viaIconv(bytes, iconvName, &out))
         return out;
+    return decodeRaw(bytes);
+}
+
+bool decodeStrict(const QByteArray &bytes, const QByteArray &charset, QString *out)
+{
+    const QByteArray name = charset.trimmed().toLower();
+    if (!isSevenBitEncoding(name) && isAscii(bytes)) {
+        *out = QString::fromLatin1(bytes);
+        return true;
+    }
+    if (isUtf8Label(name)) {
+        if (!isValidUtf8(bytes))
+            return false;
+        *out = QString::fromUtf8(bytes);
+        return true;
+    }
+    if (isUndeclared(name)) {
+        *out = decodeRaw(bytes);
+        return true;
+    }
+    if (isLatin1Label(name)) {
+        *out = fromCp1252(bytes);
+        return true;
+    }
+    const char *iconvName = iconvNameOf(name);
+    return iconvName && viaIconv(bytes, iconvName, out, true);
+}
+
+bool mayHoldEncodedWords(QStringView value)
+{
+    return value.contains(u"=?");
+}
+
+bool mayHoldEncodedWords(std::string_view utf8)
+{
+    return utf8.find("=?") != std::string_view::npos;
+}
+
+QString decodeHeaderValue(QStringView value)
+{
+    if (!mayHoldEncodedWords(value))
+        return value.toString();
+    QString out;
+    appendHeaderValue(value, &out);
+    return out;
+}
+
+void appendHeaderValue(QStringView value, QString *out)
+{
+    if (!mayHoldEncodedWords(value)) {
+        out->append(value);
+        return;
+    }
+
+    // Encoded words are gathered into runs of adjacent words of one character
+    // set, whose bytes are converted together when the run ends (at plain
+    // text, or at a word of another character set or one that is broken).
+    // The blanks before a word count as text only when that word or the one
+    // before it stays as it was written.
+    struct Piece {
+        QStringView gap;     // the blanks before the word
+        QStringView written; // the word as written
+        qsizetype from, to;  // its bytes in runBytes
+        bool decoded;        // false: the payload is broken
+        bool afterWord;      // the gap separates it from the word before
+    };
+    out->reserve(out->size() + value.size());
+    QVarLengthArray<Piece, 8> run;
+    QStringView runCharset;
+    WordBytes runBytes;
+    bool lastWordKept = false; // the word before stays as written
+
+    // Appends one piece, or a whole run as its first piece, decoded when it
+    // can be.
+    auto addPiece = [&](const Piece &p, QByteArrayView bytes) {
+        const qsizetype mark = out->size();
+        if (p.decoded && appendConverted(bytes, runCharset, out)) {
+            if (!p.afterWord || lastWordKept)
+                out->insert(mark, p.gap);
+            lastWordKept = false;
+        } else {
+            out->append(p.gap);
+            out->append(p.written);
+            lastWordKept = true;
+        }
+    };
+    auto endRun = [&] {
+        if (run.isEmpty())
+            return;
+        const QByteArrayView all(runBytes.constData(), runBytes.size());
+        const qsizetype mark = out->size();
+        const bool before = lastWordKept;
+        addPiece(run.front(), all);
+        if (lastWordKept && run.size() > 1) {
+            // Word by word, so that only the words that do not decode are
+            // shown as written.
+            out->truncate(mark);
+            lastWordKept = before;
+            for (const Piece &p : run)
+                addPiece(p, all.sliced(p.from, p.to - p.from));
+        }
+        run.clear();
+        runBytes.clear();
+    };
+
+    bool afterWord = false;
+    qsizetype pos = 0;
+    while (pos < value.size()) {
+        const qsizetype start = value.indexOf(u"=?", pos);
+        EncodedWord word;
+        if (start < 0 || !readEncodedWord(value.mid(start), &word)) {
+            // Plain text, or a "=?" that starts no word.
+            endRun();
+            const qsizetype next = start < 0 ? value.size() : start + 2;
+            out->append(value.mid(pos, next - pos));
+            pos = next;
+            afterWord = false;
+            lastWordKept = false;
+            continue;
+        }
+        QStringView gap = value.mid(pos, start - pos);
+        if (!std::all_of(gap.begin(), gap.end(), isBlank)) {
+            endRun();
+            out->append(gap);
+            gap = QStringView();
+            afterWord = false;
+            lastWordKept = false;
+        }
+        const bool joins =
+            !run.isEmpty() && runCharset.compare(word.charset, Qt::CaseInsensitive) == 0;
+        if (!joins)
+            endRun();
+        const qsizetype from = runBytes.size();
+        const bool decoded =
+            word.base64 ? appendB(word.payload, &runBytes) : appendQ(word.payload, &runBytes);
+        if (!decoded && joins)
+            endRun(); // a broken word stands alone
+        if (run.isEmpty())
+            runCharset = word.charset;
+        run.append(Piece{gap, value.mid(start, word.length), decoded ? from : 0,
+                         decoded ? runBytes.size() : 0, decoded, afterWord});
+        if (!decoded)
+            endRun();
+        pos = start + word.length;
+        afterWord = true;
+    }
+    endRun();
+}
+
+QByteArray htmlFileBytes(const QString &html)
+{
+    return QByteArrayLiteral("\xEF\xBB\xBF") + html.toUtf8();
+}
+
+QString htmlFileText(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
     return decodeRaw(bytes);
 }
 

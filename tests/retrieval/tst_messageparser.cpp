@@ -161,6 +161,26 @@ private slots:
             << true << QStringLiteral("München.pdf");
         QTest::newRow("image without a name")
             << QByteArray("Content-Type: image/gif\n") << true << QString();
+        QTest::newRow("octet stream without a name")
+            << QByteArray("Content-Type: application/octet-stream\n") << true << QString();
+        QTest::newRow("enclosed message")
+            << QByteArray("Content-Type: message/rfc822\n") << true << QString();
+        QTest::newRow("second plain text stays text")
+            << QByteArray("Content-Type: text/plain; charset=utf-8\n") << false << QString();
+        QTest::newRow("html after plain stays text")
+            << QByteArray("Content-Type: text/html; charset=utf-8\n") << false << QString();
+        QTest::newRow("text without any header stays text") << QByteArray() << false << QString();
+        QTest::newRow("text with a name parameter")
+            << QByteArray("Content-Type: text/plain; Name=\"notes.txt\"\n") << true
+            << QStringLiteral("notes.txt");
+        QTest::newRow("filename in the content type counts")
+            << QByteArray("Content-Type: text/plain; filename=list.csv\n") << true << QString();
+        QTest::newRow("disposition attachment on html")
+            << QByteArray("Content-Type: text/html\nContent-Disposition: attachment\n") << true
+            << QString();
+        QTest::newRow("disposition word that only starts with attachment")
+            << QByteArray("Content-Type: text/plain\nContent-Disposition: attachments\n") << false
+            << QString();
     }
     void partRule()
     {
@@ -176,13 +196,61 @@ private slots:
         QCOMPARE(m.parts.size(), 2);
         QCOMPARE(m.parts.at(0).kind, ReceivedPart::Kind::Text);
         const ReceivedPart &p = m.parts.at(1);
-        // Text further down a mixed message is kept as an attachment, so only
-        // the main text of the message is ever a text part.
-        QCOMPARE(p.isAttachment(), true);
-        if (attachment)
-            QCOMPARE(QString::fromUtf8(p.content.trimmed()), QStringLiteral("part content"));
+        QCOMPARE(p.isAttachment(), attachment);
+        if (attachment) {
+            if (!p.contentType.startsWith(QLatin1String("message/")))
+                QCOMPARE(QString::fromUtf8(p.content.trimmed()), QStringLiteral("part content"));
+            QVERIFY(!p.fallbackName.isEmpty());
+        } else {
+            QCOMPARE(p.text.trimmed(), QStringLiteral("part content"));
+        }
         QCOMPARE(p.fileName, fileName);
-        QVERIFY(!p.fallbackName.isEmpty());
+    }
+
+    // Some servers hand out mail imported from mbox files with its "From "
+    // separator line in front: one such line is passed over, so the headers
+    // and attachments are read as they are without it.
+    void mboxSeparatorLine_data()
+    {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<int>("headerLines");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<int>("attachments");
+        const QByteArray message = "From: Anna Berg <anna@example.org>\nSubject: Report\n"
+                                   "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=B\n"
+                                   "\n--B\nContent-Type: text/plain\n\nSee attached.\n"
+                                   "--B\nContent-Type: application/pdf; name=r.pdf\n\n%PDF\n"
+                                   "--B--\n";
+        QTest::newRow("none") << message << 4 << QStringLiteral("Report") << 1;
+        QTest::newRow("LF") << "From anna@example.org Tue Mar  3 14:05:09 2009\n" + message << 4
+                            << QStringLiteral("Report") << 1;
+        QByteArray crlf = "From anna@example.org Tue Mar  3 14:05:09 2009\n" + message;
+        crlf.replace("\n", "\r\n");
+        QTest::newRow("CR LF") << crlf << 4 << QStringLiteral("Report") << 1;
+        QTest::newRow("bare From_ line")
+            << "From \n" + message << 4 << QStringLiteral("Report") << 1;
+        QTest::newRow("only one line is passed over")
+            << "From a@b Tue Mar  3 14:05:09 2009\nFrom b@c Tue Mar  3 14:05:09 2009\n" + message
+            << 0 << QString() << 0;
+        QTest::newRow("From header with a blank before its colon stays")
+            << QByteArray("From : x@example.org\nSubject: Kept\n\nbody\n") << 2
+            << QStringLiteral("Kept") << 0;
+    }
+    void mboxSeparatorLine()
+    {
+        QFETCH(QByteArray, raw);
+        QFETCH(int, headerLines);
+        QFETCH(QString, subject);
+        QFETCH(int, attachments);
+        const ReceivedMessage m = MessageParser::parse(raw);
+        QCOMPARE(m.rawHeaderLines.size(), headerLines);
+        QCOMPARE(m.subject, subject);
+        QCOMPARE(int(m.attachmentCount()), attachments);
+        if (headerLines > 0) {
+            QVERIFY(!m.rawHeaderLines.first().startsWith(QLatin1String("From ")) ||
+                    m.rawHeaderLines.first().startsWith(QLatin1String("From :")));
+            QCOMPARE(MessageParser::parseHeader(raw).subject, subject);
+        }
     }
 
     // The same leaves as the only part of an alternative: text stays text.
