@@ -279,6 +279,36 @@ private slots:
         QCOMPARE(m.contentTransferEncoding, QStringLiteral("quoted-printable"));
     }
 
+    // 8-bit text that declares no character set reads as Windows-1252, unless
+    // it is valid UTF-8: bodies, parts and raw header lines alike.
+    void undeclared8BitText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("windows-1252")
+            << QByteArray("\x93Gr\xfc\xdf" "e\x94 \x96 5 \x80") << QStringLiteral("“Grüße” – 5 €");
+        QTest::newRow("utf-8") << QByteArray("\xe2\x80\x9cGr\xc3\xbc\xc3\x9f"
+                                             "e\xe2\x80\x9d")
+                               << QStringLiteral("“Grüße”");
+    }
+    void undeclared8BitText()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        const ReceivedMessage single =
+            MessageParser::parse("From: a@example.com\nX-Note: " + bytes +
+                                 "\nContent-Transfer-Encoding: 8bit\n\n" + bytes + "\n");
+        QCOMPARE(single.bodyLines, QStringList{text});
+        QCOMPARE(single.rawHeaderLines.at(1), QStringLiteral("X-Note: ") + text);
+        const ReceivedMessage multi = MessageParser::parse(
+            "From: a@example.com\nContent-Type: multipart/mixed; boundary=B\n\n"
+            "--B\nContent-Transfer-Encoding: 8bit\n\n" +
+            bytes + "\n--B\nContent-Type: text/plain; charset=us-ascii\n\n" + bytes + "\n--B--\n");
+        QCOMPARE(multi.parts.size(), 2);
+        QCOMPARE(multi.parts.at(0).text.trimmed(), text);
+        QCOMPARE(multi.parts.at(1).text.trimmed(), text);
+    }
+
     // The received header lines are kept as they came, continuation lines
     // and odd spacing included.
     void rawHeaderLinesKept()
