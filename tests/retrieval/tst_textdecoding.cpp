@@ -111,6 +111,9 @@ private slots:
         QTest::newRow("windows-1252 quotes, dash, euro")
             << QByteArray("\x93Hi\x94 \x96 \x80 caf\xe9") << QByteArray()
             << QStringLiteral("“Hi” – € café");
+        QTest::newRow("codes windows-1252 leaves unused")
+            << QByteArray("a\x81\x8d\x8f\x90\x9d\xff") << QByteArray()
+            << QStringLiteral("a\u0081\u008d\u008f\u0090\u009d\u00ff");
         QTest::newRow("valid utf-8")
             << QByteArray("caf\xc3\xa9 \xe2\x82\xac") << QByteArray() << QStringLiteral("café €");
         QTest::newRow("us-ascii label with 8-bit bytes")
