@@ -152,13 +152,13 @@ QByteArray rawHeader(GMimeObject *object, const char *name)
     return QByteArray();
 }
 
-QString decodedHeader(GMimeParserOptions *options, GMimeObject *object, const char *name)
+// A text header (Subject, Organization) decoded as the list and the viewer
+// decode it: adjacent encoded words of one character set together, and words
+// that do not decode kept as written. The value is written again from this
+// text when the message is stored, so what is lost here is lost for good.
+QString decodedHeader(GMimeObject *object, const char *name)
 {
-    const QByteArray raw = rawHeader(object, name);
-    if (raw.isEmpty())
-        return QString();
-    GFreeString text(g_mime_utils_header_decode_text(options, raw.constData()));
-    return text.p ? utf8(text.p).trimmed() : decodeRaw(raw);
+    return TextDecoding::decodeHeaderValue(decodeRaw(rawHeader(object, name))).trimmed();
 }
 
 void appendAddresses(InternetAddressList *list, QList<ReceivedAddress> *out)
@@ -186,12 +186,16 @@ QList<ReceivedAddress> addresses(GMimeParserOptions *options, GMimeObject *objec
     QList<ReceivedAddress> out;
     if (raw.isEmpty())
         return out;
-    InternetAddressList *list = internet_address_list_parse(options, raw.constData());
+    // GMime decodes the encoded words of a display name one by one: words
+    // that share a character set are joined first, so that a character split
+    // over two of them is not lost.
+    const QByteArray joined = TextDecoding::joinEncodedWords(decodeRaw(raw)).toUtf8();
+    InternetAddressList *list = internet_address_list_parse(options, joined.constData());
     appendAddresses(list, &out);
     if (list)
         g_object_unref(list);
     // Text without a single letter or digit (",,, ;") is no address at all.
-    const QString text = decodedHeader(options, object, name);
+    const QString text = decodedHeader(object, name);
     if (out.isEmpty() &&
         std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); }))
         out.append({QString(), text});
@@ -437,8 +441,8 @@ void fillFields(ReceivedMessage &m, GMimeParserOptions *options, GMimeMessage *m
     m.replyTo = addresses(options, object, "Reply-To");
     m.sender = firstAddress(options, object, "Sender");
     m.dispositionNotificationTo = firstAddress(options, object, "Disposition-Notification-To");
-    m.subject = decodedHeader(options, object, "Subject");
-    m.organization = decodedHeader(options, object, "Organization");
+    m.subject = decodedHeader(object, "Subject");
+    m.organization = decodedHeader(object, "Organization");
     m.references = decodeRaw(rawHeader(object, "References"));
     m.date = toQDateTime(g_mime_message_get_date(message));
     m.priority = priorityOf(rawHeader(object, "X-Priority"), rawHeader(object, "Importance"));

@@ -469,6 +469,74 @@ void appendHeaderValue(QStringView value, QString *out)
     endRun();
 }
 
+QString joinEncodedWords(QStringView value)
+{
+    if (!mayHoldEncodedWords(value))
+        return value.toString();
+    QString out;
+    out.reserve(value.size());
+    // The run: where it stands in the value, its character set, its bytes.
+    qsizetype runStart = 0, runEnd = 0;
+    int runWords = 0;
+    QStringView runCharset;
+    WordBytes runBytes;
+    auto endRun = [&] {
+        if (runWords >= 2) {
+            out += QLatin1String("=?");
+            out += runCharset;
+            out += QLatin1String("?B?");
+            out += QLatin1String(QByteArray(runBytes.constData(), runBytes.size()).toBase64());
+            out += QLatin1String("?=");
+        } else if (runWords == 1) {
+            out += value.mid(runStart, runEnd - runStart);
+        }
+        runWords = 0;
+        runBytes.clear();
+    };
+
+    qsizetype pos = 0;
+    while (pos < value.size()) {
+        const qsizetype start = value.indexOf(u"=?", pos);
+        EncodedWord word;
+        if (start < 0 || !readEncodedWord(value.mid(start), &word)) {
+            endRun();
+            const qsizetype next = start < 0 ? value.size() : start + 2;
+            out += value.mid(pos, next - pos);
+            pos = next;
+            continue;
+        }
+        const QStringView gap = value.mid(pos, start - pos);
+        const bool joins = runWords > 0 && std::all_of(gap.begin(), gap.end(), isBlank) &&
+                           runCharset.compare(word.charset, Qt::CaseInsensitive) == 0;
+        if (!joins) {
+            endRun();
+            out += gap;
+        }
+        pos = start + word.length;
+        const qsizetype from = runBytes.size();
+        const bool decoded =
+            word.base64 ? appendB(word.payload, &runBytes) : appendQ(word.payload, &runBytes);
+        if (!decoded) {
+            // A broken word is left as it is, and ends the run.
+            runBytes.resize(from);
+            if (joins) {
+                endRun();
+                out += gap;
+            }
+            out += value.mid(start, word.length);
+            continue;
+        }
+        if (!joins) {
+            runStart = start;
+            runCharset = word.charset;
+        }
+        runEnd = pos;
+        ++runWords;
+    }
+    endRun();
+    return out;
+}
+
 QByteArray htmlFileBytes(const QString &html)
 {
     return QByteArrayLiteral("\xEF\xBB\xBF") + html.toUtf8();

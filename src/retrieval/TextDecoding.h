@@ -49,6 +49,13 @@ QString decodeHeaderValue(QStringView value);
 // The same, appended to *out.
 void appendHeaderValue(QStringView value, QString *out);
 
+// Rewrites every run of two or more adjacent encoded words of one character
+// set as one "B" word that holds their bytes together, and leaves everything
+// else as written. A decoder that reads word by word (as GMime's address
+// parser does) then sees a character that a sender split over two words
+// whole. Never fails.
+QString joinEncodedWords(QStringView value);
+
 // The bytes of an HTML file that we save for the user's browser (the saved
 // HTML bodies and the viewer's temporary file): UTF-8 after a byte order
 // mark. The mark makes every browser read the file as UTF-8, whatever

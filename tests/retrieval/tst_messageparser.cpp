@@ -279,14 +279,53 @@ private slots:
         QCOMPARE(m.contentTransferEncoding, QStringLiteral("quoted-printable"));
     }
 
+    // Subject and display names are decoded as the list and the viewer decode
+    // them, since the stored header lines are written again from them: a
+    // character split over two words stays whole, a word that does not
+    // decode stays as written.
+    void decodedFields_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("split character")
+            << QByteArray("=?UTF-8?B?0J/RgNA=?= =?UTF-8?B?uNCy0LXRgg==?=")
+            << QStringLiteral("Привет") << QStringLiteral("Привет");
+        QTest::newRow("latin-1 words")
+            << QByteArray("=?ISO-8859-1?Q?J=F6rg?= =?ISO-8859-1?Q?_M=FCller?=")
+            << QStringLiteral("Jörg Müller") << QStringLiteral("Jörg Müller");
+        QTest::newRow("unencoded windows-1252")
+            << QByteArray("\x93Gr\xfc\xdf"
+                          "e\x94")
+            << QStringLiteral("“Grüße”") << QStringLiteral("“Grüße”");
+        QTest::newRow("broken base64")
+            << QByteArray("=?utf-8?B?w6k*?=") << QStringLiteral("=?utf-8?B?w6k*?=") << QString();
+        QTest::newRow("bytes that are not UTF-8")
+            << QByteArray("=?utf-8?Q?caf=E9?=") << QStringLiteral("=?utf-8?Q?caf=E9?=")
+            << QString();
+    }
+    void decodedFields()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(QString, subject);
+        QFETCH(QString, name);
+        const ReceivedMessage m = MessageParser::parse(
+            "From: " + value + " <a@example.org>\nSubject: " + value + "\n\nbody\n");
+        QCOMPARE(m.subject, subject);
+        if (!name.isEmpty())
+            QCOMPARE(m.from.name, name);
+        QCOMPARE(m.from.address, QStringLiteral("a@example.org"));
+    }
+
     // 8-bit text that declares no character set reads as Windows-1252, unless
     // it is valid UTF-8: bodies, parts and raw header lines alike.
     void undeclared8BitText_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("text");
-        QTest::newRow("windows-1252")
-            << QByteArray("\x93Gr\xfc\xdf" "e\x94 \x96 5 \x80") << QStringLiteral("“Grüße” – 5 €");
+        QTest::newRow("windows-1252") << QByteArray("\x93Gr\xfc\xdf"
+                                                    "e\x94 \x96 5 \x80")
+                                      << QStringLiteral("“Grüße” – 5 €");
         QTest::newRow("utf-8") << QByteArray("\xe2\x80\x9cGr\xc3\xbc\xc3\x9f"
                                              "e\xe2\x80\x9d")
                                << QStringLiteral("“Grüße”");

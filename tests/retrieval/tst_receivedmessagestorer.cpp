@@ -4,6 +4,7 @@
 
 #include "common/Error.h"
 #include "reading/HtmlToText.h"
+#include "reading/MessageListLoader.h"
 #include "retrieval/MessageParser.h"
 #include "retrieval/ReceivedMessageStorer.h"
 #include "settings/Settings.h"
@@ -210,6 +211,24 @@ private slots:
         QCOMPARE(files(), saved);
     }
 
+    // From and Subject read in the list as the sender wrote them, also when
+    // a character was split over two encoded words or a word does not decode.
+    void decodedInTheList()
+    {
+        QByteArray raw = TestMail::plain("=?UTF-8?B?0J/RgNA=?= =?UTF-8?B?uNCy0LXRgg==?=");
+        raw.replace("From: Anna Berg <anna@example.org>",
+                    "From: =?UTF-8?B?0JDQvdC90LA=?= =?UTF-8?Q?_=D0=91?= <anna@example.org>");
+        QCOMPARE(store(raw), ReceivedMessageStorer::Result::Stored);
+        QCOMPARE(store(TestMail::plain("Re: =?utf-8?B?w6k*?= =?x-no-such-cs?Q?caf=E9?=")),
+                 ReceivedMessageStorer::Result::Stored);
+        const QList<MessageListRow> list = MessageListLoader::load(*m_data, QStringLiteral("In"));
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list[0].from(), QStringLiteral("Анна Б <anna@example.org>"));
+        QCOMPARE(list[0].subject(), QStringLiteral("Привет"));
+        QCOMPARE(list[1].subject(),
+                 QStringLiteral("Re: =?utf-8?B?w6k*?= =?x-no-such-cs?Q?caf=E9?="));
+    }
+
     // A message delivered with an mbox "From " line in front keeps its
     // headers and its attachments.
     void mboxSeparatorLine()
@@ -243,7 +262,7 @@ private slots:
         QFETCH(QString, kind);
         const QString outside = m_dir->filePath(QStringLiteral("outside.txt"));
         for (const QString &name : {QStringLiteral("report.pdf"), QStringLiteral("report1.pdf"),
-                                   QStringLiteral("htmlEmail1.html")}) {
+                                    QStringLiteral("htmlEmail1.html")}) {
             const QString path = attachments() + name;
             if (kind == QLatin1String("folder"))
                 QVERIFY(QDir().mkpath(path));

@@ -92,6 +92,32 @@ private slots:
         QVERIFY(!TextDecoding::decodeHeaderValue(stored).contains(QChar(0xFFFD)));
     }
 
+    void joinEncodedWords_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("joined");
+        QTest::newRow("nothing to join") << QStringLiteral("\"=?utf-8?Q?Zo=C3=AB?=\" <z@x>")
+                                         << QStringLiteral("\"=?utf-8?Q?Zo=C3=AB?=\" <z@x>");
+        QTest::newRow("split character")
+            << QStringLiteral("=?UTF-8?B?0J/RgNA=?= =?utf-8?Q?=B8=D0=B2=D0=B5=D1=82?= <p@x>")
+            << QStringLiteral("=?UTF-8?B?0J/RgNC40LLQtdGC?= <p@x>");
+        QTest::newRow("two charsets stay apart")
+            << QStringLiteral("=?iso-8859-1?q?a?= =?utf-8?q?b?=")
+            << QStringLiteral("=?iso-8859-1?q?a?= =?utf-8?q?b?=");
+        QTest::newRow("broken word between")
+            << QStringLiteral("=?utf-8?Q?a?= =?utf-8?Q?=ZZ?= =?utf-8?Q?b?= =?utf-8?Q?c?=")
+            << QStringLiteral("=?utf-8?Q?a?= =?utf-8?Q?=ZZ?= =?utf-8?B?YmM=?=");
+        QTest::newRow("text between") << QStringLiteral("=?utf-8?Q?a?=, =?utf-8?Q?b?=")
+                                      << QStringLiteral("=?utf-8?Q?a?=, =?utf-8?Q?b?=");
+    }
+    void joinEncodedWords()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, joined);
+        QCOMPARE(TextDecoding::joinEncodedWords(value), joined);
+        QCOMPARE(TextDecoding::decodeHeaderValue(joined), TextDecoding::decodeHeaderValue(value));
+    }
+
     void mayHoldEncodedWords()
     {
         QVERIFY(TextDecoding::mayHoldEncodedWords(QStringView(u"x =?utf-8?Q?a?=")));
