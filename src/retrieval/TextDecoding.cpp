@@ -26,14 +26,21 @@ const char16_t Cp1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-QString fromCp1252(QByteArrayView bytes)
+void appendCp1252(QByteArrayView bytes, QString *out)
 {
-    QString out(bytes.size(), Qt::Uninitialized);
-    QChar *dst = out.data();
+    const qsizetype at = out->size();
+    out->resize(at + bytes.size());
+    QChar *dst = out->data() + at;
     for (char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
         *dst++ = QChar((b >= 0x80 && b < 0xA0) ? Cp1252High[b - 0x80] : char16_t(b));
     }
+}
+
+QString fromCp1252(QByteArrayView bytes)
+{
+    QString out;
+    appendCp1252(bytes, &out);
     return out;
 }
 
@@ -272,13 +279,7 @@ bool sameName(QStringView name, const char *known)
 bool appendConverted(QByteArrayView bytes, QStringView charset, QString *out)
 {
     if (sameName(charset, "iso-8859-1") || sameName(charset, "windows-1252")) {
-        const qsizetype at = out->size();
-        out->resize(at + bytes.size());
-        QChar *dst = out->data() + at;
-        for (char c : bytes) {
-            const auto b = static_cast<unsigned char>(c);
-            *dst++ = QChar((b >= 0x80 && b < 0xA0) ? Cp1252High[b - 0x80] : char16_t(b));
-        }
+        appendCp1252(bytes, out);
         return true;
     }
     if (sameName(charset, "utf-8") || sameName(charset, "utf8")) {
