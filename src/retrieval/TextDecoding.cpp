@@ -227,6 +227,21 @@ bool appendQ(QStringView text, WordBytes *bytes)
     return true;
 }
 
+// Where the character a followed by b first stands at or after `from`, or -1.
+// Looks for the single character first, which is much faster than a search
+// for a string of two, and header values are searched once per listed row.
+qsizetype indexOfPair(QStringView text, char16_t a, char16_t b, qsizetype from)
+{
+    for (;;) {
+        const qsizetype i = text.indexOf(QChar(a), from);
+        if (i < 0 || i + 1 >= text.size())
+            return -1;
+        if (text.at(i + 1) == QChar(b))
+            return i;
+        from = i + 1;
+    }
+}
+
 // An encoded word as written in a header value.
 struct EncodedWord {
     qsizetype length = 0; // from "=?" to "?="
@@ -247,7 +262,7 @@ bool readEncodedWord(QStringView text, EncodedWord *word)
     if (encoding != 'B' && encoding != 'b' && encoding != 'Q' && encoding != 'q')
         return false;
     const qsizetype payloadStart = q1 + 3;
-    const qsizetype end = text.indexOf(u"?=", payloadStart);
+    const qsizetype end = indexOfPair(text, u'?', u'=', payloadStart);
     if (end < 0)
         return false;
     QStringView charset = text.mid(2, q1 - 2);
@@ -351,7 +366,7 @@ bool decodeStrict(const QByteArray &bytes, const QByteArray &charset, QString *o
 
 bool mayHoldEncodedWords(QStringView value)
 {
-    return value.contains(u"=?");
+    return indexOfPair(value, u'=', u'?', 0) >= 0;
 }
 
 bool mayHoldEncodedWords(std::string_view utf8)
@@ -429,7 +444,7 @@ void appendHeaderValue(QStringView value, QString *out)
     bool afterWord = false;
     qsizetype pos = 0;
     while (pos < value.size()) {
-        const qsizetype start = value.indexOf(u"=?", pos);
+        const qsizetype start = indexOfPair(value, u'=', u'?', pos);
         EncodedWord word;
         if (start < 0 || !readEncodedWord(value.mid(start), &word)) {
             // Plain text, or a "=?" that starts no word.
@@ -497,7 +512,7 @@ QString joinEncodedWords(QStringView value)
 
     qsizetype pos = 0;
     while (pos < value.size()) {
-        const qsizetype start = value.indexOf(u"=?", pos);
+        const qsizetype start = indexOfPair(value, u'=', u'?', pos);
         EncodedWord word;
         if (start < 0 || !readEncodedWord(value.mid(start), &word)) {
             endRun();
