@@ -279,6 +279,28 @@ QString parameter(GMimeParamList *list, const char *name)
     return QString();
 }
 
+// A file name parameter of a Content-Type or Content-Disposition header.
+// GMime decodes the encoded words of a parameter one by one, so a header
+// that holds encoded words is read again with the adjacent words of one
+// character set joined, and a character split over two of them stays whole.
+QString fileNameParameter(GMimeParserOptions *options, GMimeObject *object, const char *header,
+                          GMimeParamList *parsed, const char *name)
+{
+    const QByteArray raw = rawHeader(object, header);
+    if (!raw.contains("=?"))
+        return parameter(parsed, name);
+    const QByteArray joined = TextDecoding::joinEncodedWords(decodeRaw(raw)).toUtf8();
+    if (g_ascii_strcasecmp(header, "Content-Type") == 0) {
+        GRef<GMimeContentType> type(g_mime_content_type_parse(options, joined.constData()));
+        return type.p ? parameter(g_mime_content_type_get_parameters(type.p), name)
+                      : parameter(parsed, name);
+    }
+    GRef<GMimeContentDisposition> disposition(
+        g_mime_content_disposition_parse(options, joined.constData()));
+    return disposition.p ? parameter(g_mime_content_disposition_get_parameters(disposition.p), name)
+                         : parameter(parsed, name);
+}
+
 // What one parse builds up while it walks the tree.
 struct Walk {
     GMimeParserOptions *options;
@@ -317,9 +339,10 @@ void addLeaf(Walk &walk, GMimeObject *object)
     ReceivedPart part;
     part.contentType = mimeType(object);
     part.charset = parameter(typeParams, "charset");
-    part.fileName = parameter(dispParams, "filename");
+    part.fileName =
+        fileNameParameter(walk.options, object, "Content-Disposition", dispParams, "filename");
     if (part.fileName.isEmpty())
-        part.fileName = parameter(typeParams, "name");
+        part.fileName = fileNameParameter(walk.options, object, "Content-Type", typeParams, "name");
     part.fileName = part.fileName.trimmed();
 
     // A type that mentions "name" anywhere (a name or a filename parameter,

@@ -155,6 +155,14 @@ private slots:
         QTest::newRow("encoded word in quoted name")
             << QByteArray("Content-Type: application/pdf; name=\"=?ISO-8859-1?Q?K=F6ln.pdf?=\"\n")
             << true << QStringLiteral("Köln.pdf");
+        QTest::newRow("name with a character split over two words")
+            << QByteArray("Content-Type: application/pdf; "
+                          "name=\"=?UTF-8?B?0J/RgNA=?= =?UTF-8?B?uNCy0LXRgg==?=.pdf\"\n")
+            << true << QStringLiteral("Привет.pdf");
+        QTest::newRow("filename with a character split over two words")
+            << QByteArray("Content-Type: application/pdf\nContent-Disposition: attachment; "
+                          "filename=\"=?UTF-8?Q?Gr=C3?= =?UTF-8?Q?=BC=C3=9Fe?=.pdf\"\n")
+            << true << QStringLiteral("Grüße.pdf");
         QTest::newRow("rfc 2231 with language")
             << QByteArray("Content-Type: application/pdf\nContent-Disposition: attachment; "
                           "filename*=iso-8859-1'de'M%FCnchen.pdf\n")
