@@ -76,7 +76,8 @@ void decodeTexts(MessageListRow &row)
     const QStringView date = stored.mid(row.fromLength + row.subjectLength);
     QString shown;
     shown.reserve(stored.size());
-    TextDecoding::appendHeaderValue(from, &shown);
+    // The From text is taken over as the To of a reply: it stays an address list.
+    TextDecoding::appendHeaderValue(from, &shown, TextDecoding::Value::AddressList);
     const qsizetype fromLength = shown.size();
     TextDecoding::appendHeaderValue(subject, &shown);
     const qsizetype subjectLength = shown.size() - fromLength;

@@ -310,6 +310,48 @@ bool appendConverted(QByteArrayView bytes, QStringView charset, QString *out)
     return true;
 }
 
+// The characters that end or change a display name in an address list.
+bool isAddressSpecial(QChar c)
+{
+    switch (c.unicode()) {
+    case ',':
+    case ';':
+    case '<':
+    case '>':
+    case '(':
+    case ')':
+    case '"':
+    case '\\':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Text decoded from encoded words in an address list, from `mark` to the end
+// of *out, as a display name the address-list parser reads back whole: within
+// quotes its quotes and backslashes are escaped; outside them, text with a
+// character that would end the name is put in quotes.
+void quoteDecoded(QString *out, qsizetype mark, bool inQuotes)
+{
+    const QStringView text = QStringView(*out).mid(mark);
+    if (!std::any_of(text.begin(), text.end(), isAddressSpecial))
+        return;
+    QString quoted;
+    quoted.reserve(text.size() + 4);
+    if (!inQuotes)
+        quoted += QLatin1Char('"');
+    for (QChar c : text) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+    }
+    if (!inQuotes)
+        quoted += QLatin1Char('"');
+    out->truncate(mark);
+    out->append(quoted);
+}
+
 } // namespace
 
 QString decodeRaw(const QByteArray &bytes)
@@ -374,21 +416,35 @@ bool mayHoldEncodedWords(std::string_view utf8)
     return utf8.find("=?") != std::string_view::npos;
 }
 
-QString decodeHeaderValue(QStringView value)
+QString decodeHeaderValue(QStringView value, Value kind)
 {
     if (!mayHoldEncodedWords(value))
         return value.toString();
     QString out;
-    appendHeaderValue(value, &out);
+    appendHeaderValue(value, &out, kind);
     return out;
 }
 
-void appendHeaderValue(QStringView value, QString *out)
+void appendHeaderValue(QStringView value, QString *out, Value kind)
 {
     if (!mayHoldEncodedWords(value)) {
         out->append(value);
         return;
     }
+    const bool addresses = kind == Value::AddressList;
+    bool inQuotes = false; // in an address list: within a quoted string
+    // Text as written; in an address list its quotes are followed.
+    auto appendPlain = [&](QStringView text) {
+        out->append(text);
+        if (!addresses)
+            return;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text.at(i) == QLatin1Char('\\'))
+                ++i;
+            else if (text.at(i) == QLatin1Char('"'))
+                inQuotes = !inQuotes;
+        }
+    };
 
     // Encoded words are gathered into runs of adjacent words of one character
     // set, whose bytes are converted together when the run ends (at plain
@@ -413,12 +469,14 @@ void appendHeaderValue(QStringView value, QString *out)
     auto addPiece = [&](const Piece &p, QByteArrayView bytes) {
         const qsizetype mark = out->size();
         if (p.decoded && appendConverted(bytes, runCharset, out)) {
+            if (addresses)
+                quoteDecoded(out, mark, inQuotes);
             if (!p.afterWord || lastWordKept)
                 out->insert(mark, p.gap);
             lastWordKept = false;
         } else {
-            out->append(p.gap);
-            out->append(p.written);
+            appendPlain(p.gap);
+            appendPlain(p.written);
             lastWordKept = true;
         }
     };
@@ -450,7 +508,7 @@ void appendHeaderValue(QStringView value, QString *out)
             // Plain text, or a "=?" that starts no word.
             endRun();
             const qsizetype next = start < 0 ? value.size() : start + 2;
-            out->append(value.mid(pos, next - pos));
+            appendPlain(value.mid(pos, next - pos));
             pos = next;
             afterWord = false;
             lastWordKept = false;
@@ -459,7 +517,7 @@ void appendHeaderValue(QStringView value, QString *out)
         QStringView gap = value.mid(pos, start - pos);
         if (!std::all_of(gap.begin(), gap.end(), isBlank)) {
             endRun();
-            out->append(gap);
+            appendPlain(gap);
             gap = QStringView();
             afterWord = false;
             lastWordKept = false;

@@ -44,10 +44,17 @@ bool mayHoldEncodedWords(std::string_view utf8);
 // together, so a character whose bytes a sender split over two words reads
 // whole. A word that does not decode (unknown character set, broken base64
 // or quoted-printable, bytes that do not fit the character set) is kept as
-// it was stored, never shown as replacement characters. Never fails.
-QString decodeHeaderValue(QStringView value);
+// it was stored, never shown as replacement characters.
+//
+// In an address list (From, To, Cc, ...) a decoded display name is kept
+// readable by the address-list parser, since the shown text is also taken
+// into new messages (a reply's To): a decoded name holding a character that
+// would end it (, ; < > ( ) " \) is put in quotes, and within quotes its
+// quotes and backslashes are escaped. Never fails.
+enum class Value { Text, AddressList };
+QString decodeHeaderValue(QStringView value, Value kind = Value::Text);
 // The same, appended to *out.
-void appendHeaderValue(QStringView value, QString *out);
+void appendHeaderValue(QStringView value, QString *out, Value kind = Value::Text);
 
 // Rewrites every run of two or more adjacent encoded words of one character
 // set as one "B" word that holds their bytes together, and leaves everything

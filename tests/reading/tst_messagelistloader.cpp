@@ -150,6 +150,10 @@ private slots:
         QTest::newRow("from and resent-from appended, then decoded")
             << QStringLiteral("From: =?utf-8?Q?caf=C3?=\r\nResent-From: =?utf-8?Q?=A9?=\r\n")
             << QStringLiteral("café") << QString();
+        QTest::newRow("a sender's name with a comma stays one name")
+            << QStringLiteral("From: =?utf-8?Q?M=C3=BCller=2C_Hans?= <h@x>\r\n"
+                              "Subject: =?utf-8?Q?a=2C_b?=\r\n")
+            << QStringLiteral("\"Müller, Hans\" <h@x>") << QStringLiteral("a, b");
         QTest::newRow("8-bit text as stored")
             << QStringLiteral("From: Zoë <z@x>\r\nSubject: “plain”\r\n")
             << QStringLiteral("Zoë <z@x>") << QStringLiteral("“plain”");

@@ -176,12 +176,12 @@ private slots:
             "To: second@y\r\n"
             "Subject: =?UTF-8?B?0J/RgNA=?=\r\n =?UTF-8?B?uNCy0LXRgg==?= =?x-unknown-cs?Q?=E9?=\r\n"
             "Date: today\r\n"
-            "Cc: \"=?utf-8?Q?Zo=C3=AB?=\" <z@x>\r\n");
+            "Cc: \"=?utf-8?Q?Zo=C3=AB?=\" <z@x>, =?utf-8?Q?M=C3=BCller=2C_Hans?= <h@x>\r\n");
         const qint64 id = m_store->add(QStringLiteral("In"), hdrs, QStringLiteral("body"));
         QCOMPARE(show(QStringLiteral("In"), id).paneLines,
                  (L({"From: Jörg Müller <jm@x>", "To: Привет <p@y>", "second@y",
-                     "Subject: Привет =?x-unknown-cs?Q?=E9?=", "Date: today", "Cc: \"Zoë\" <z@x>",
-                     "", "body"})));
+                     "Subject: Привет =?x-unknown-cs?Q?=E9?=", "Date: today",
+                     "Cc: \"Zoë\" <z@x>, \"Müller, Hans\" <h@x>", "", "body"})));
         m_store->settings().writeBool(QStringLiteral("ApplOptions"), QStringLiteral("AllHeaders"),
                                       true);
         QCOMPARE(show(QStringLiteral("In"), id).paneLines, splitLines(hdrs) + L({"", "body"}));

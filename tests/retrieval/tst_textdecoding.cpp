@@ -1,4 +1,5 @@
 #include "retrieval/TextDecoding.h"
+#include "store/AddressListParser.h"
 
 #include <QTest>
 
@@ -116,6 +117,42 @@ private slots:
         QFETCH(QString, joined);
         QCOMPARE(TextDecoding::joinEncodedWords(value), joined);
         QCOMPARE(TextDecoding::decodeHeaderValue(joined), TextDecoding::decodeHeaderValue(value));
+    }
+
+    // Address lists stay address lists when decoded: a reply takes the shown
+    // text over as its recipients.
+    void addressList_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain name")
+            << QStringLiteral("=?utf-8?Q?Zo=C3=AB?= <z@x>") << QStringLiteral("Zoë <z@x>");
+        QTest::newRow("comma in a name gets quotes")
+            << QStringLiteral("=?utf-8?Q?M=C3=BCller=2C_Hans?= <h@x>, b@y")
+            << QStringLiteral("\"Müller, Hans\" <h@x>, b@y");
+        QTest::newRow("already quoted")
+            << QStringLiteral("\"=?utf-8?Q?M=C3=BCller=2C_Hans?=\" <h@x>")
+            << QStringLiteral("\"Müller, Hans\" <h@x>");
+        QTest::newRow("quote and backslash within quotes escaped")
+            << QStringLiteral("\"=?utf-8?Q?a=22b=5Cc?=\" <a@x>")
+            << QStringLiteral("\"a\\\"b\\\\c\" <a@x>");
+        QTest::newRow("angle bracket outside quotes")
+            << QStringLiteral("=?utf-8?Q?x=3Cy=3E?= <a@x>") << QStringLiteral("\"x<y>\" <a@x>");
+        QTest::newRow("undecodable word as stored")
+            << QStringLiteral("=?x-no-such-cs?Q?=E9,?= <a@x>")
+            << QStringLiteral("=?x-no-such-cs?Q?=E9,?= <a@x>");
+    }
+    void addressList()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QCOMPARE(TextDecoding::decodeHeaderValue(stored, TextDecoding::Value::AddressList), shown);
+        // The composer's parser finds the same addresses in both.
+        const AddressList before = AddressListParser::parse(stored);
+        const AddressList after = AddressListParser::parse(shown);
+        QCOMPARE(after.size(), before.size());
+        for (qsizetype i = 0; i < after.size(); ++i)
+            QCOMPARE(after.at(i).address, before.at(i).address);
     }
 
     void mayHoldEncodedWords()
