@@ -31,6 +31,8 @@ void checkDecoded(const QString &value)
 {
     if (bf::TextDecoding::decodeHeaderValue(value).size() > value.size())
         std::abort();
+    (void)bf::TextDecoding::decodeHeaderValue(value, bf::TextDecoding::Value::AddressList);
+    (void)bf::TextDecoding::joinEncodedWords(value);
 }
 
 } // namespace
