@@ -2,6 +2,7 @@
 
 #include "common/Error.h"
 #include "reading/ListHeaders.h"
+#include "retrieval/TextDecoding.h"
 #include "store/MailboxNames.h"
 #include "store/MessageRecord.h"
 #include "store/TDataForm.h"
@@ -63,6 +64,27 @@ QHash<qint64, int> attachmentCounts(Database &db, const QString &mailbox)
             counts.insert(id, int(MessageRecord::attachmentEntries(st.text(1)).size()));
     }
     return counts;
+}
+
+// The From, Subject and Sent at texts of a row as the user reads them, with
+// their encoded words decoded.
+void decodeTexts(MessageListRow &row)
+{
+    const QStringView stored(row.texts);
+    const QStringView from = stored.left(row.fromLength);
+    const QStringView subject = stored.mid(row.fromLength, row.subjectLength);
+    const QStringView date = stored.mid(row.fromLength + row.subjectLength);
+    QString shown;
+    shown.reserve(stored.size());
+    // The From text is taken over as the To of a reply: it stays an address list.
+    TextDecoding::appendHeaderValue(from, &shown, TextDecoding::Value::AddressList);
+    const qsizetype fromLength = shown.size();
+    TextDecoding::appendHeaderValue(subject, &shown);
+    const qsizetype subjectLength = shown.size() - fromLength;
+    TextDecoding::appendHeaderValue(date, &shown);
+    row.texts = shown;
+    row.fromLength = fromLength;
+    row.subjectLength = subjectLength;
 }
 
 } // namespace
@@ -150,6 +172,9 @@ QList<MessageListRow> MessageListLoader::load(TDataForm &data, const QString &ma
             row.texts = QString::fromUtf8(texts.data(), qsizetype(texts.size()));
             row.fromLength = utf16Length(from);
             row.subjectLength = utf16Length(subject);
+            // Most rows hold no encoded word: their texts are the bytes.
+            if (TextDecoding::mayHoldEncodedWords(std::string_view(texts)))
+                decodeTexts(row);
             const std::string_view msg =
                 scan->type(4) == SQLITE_NULL ? std::string_view() : scan->utf8(4);
             row.characters = utf16Length(hdrs) + utf16Length(msg);

@@ -20,7 +20,10 @@ class TDataForm;
 class MessageListLoader
 {
 public:
-    // Lists a mailbox in table order. The mailbox becomes the store's shared
+    // Lists a mailbox in table order. The From, Subject and Sent at texts are
+    // taken from the stored header block by the list's rules (ListHeaders)
+    // and then shown decoded (TextDecoding::decodeHeaderValue); only texts
+    // that hold "=?" are decoded at all. The mailbox becomes the store's shared
     // mailbox table (TDataForm::selectMailbox), with no filter. Attachment
     // lists are those whose MbxID is the mailbox name, trimmed.
     //

@@ -1,5 +1,6 @@
 #include "MessageText.h"
 
+#include "retrieval/TextDecoding.h"
 #include "store/MailboxNames.h"
 
 namespace bf::MessageText
@@ -28,11 +29,18 @@ QString headerValues(const QStringList &headerLines, const QString &name)
 
 QStringList headerSummary(const QStringList &headerLines)
 {
-    const QString to = headerValues(headerLines, QStringLiteral("To"));
-    const QString from = headerValues(headerLines, QStringLiteral("From"));
-    const QString subject = headerValues(headerLines, QStringLiteral("Subject"));
-    const QString date = headerValues(headerLines, QStringLiteral("Date"));
-    const QString cc = headerValues(headerLines, QStringLiteral("Cc"));
+    // Shown decoded; the address lists stay readable as address lists, as
+    // replying takes them over.
+    using TextDecoding::Value;
+    const auto shown = [&headerLines](const char *name, Value kind) {
+        return TextDecoding::decodeHeaderValue(headerValues(headerLines, QString::fromLatin1(name)),
+                                               kind);
+    };
+    const QString to = shown("To", Value::AddressList);
+    const QString from = shown("From", Value::AddressList);
+    const QString subject = shown("Subject", Value::Text);
+    const QString date = shown("Date", Value::Text);
+    const QString cc = shown("Cc", Value::AddressList);
 
     // The values of several lines are joined by CR LF, so one label can stand
     // for several pane lines.

@@ -21,7 +21,9 @@ QString headerValues(const QStringList &headerLines, const QString &name);
 //   Date: ...
 //   Cc: ...     (only when there is one)
 // and one empty line. Several To (or Cc, ...) lines give one line each, the
-// first after the label. Never fails.
+// first after the label. The values are shown decoded: their encoded words
+// (RFC 2047) are replaced by their text (TextDecoding::decodeHeaderValue).
+// Never fails.
 QStringList headerSummary(const QStringList &headerLines);
 
 // The recipients of a shown message, read from the viewer's lines as Reply to

@@ -4,6 +4,7 @@
 #include "common/TextLines.h"
 #include "reading/HtmlToText.h"
 #include "reading/MessageText.h"
+#include "retrieval/TextDecoding.h"
 #include "settings/Settings.h"
 #include "store/MailboxNames.h"
 #include "store/MessageRecord.h"
@@ -88,7 +89,7 @@ void MessageViewer::addHtmlBody(ShownMessage &shown, const QString &body)
     // Unbuffered and counted: a full disk that takes only part of the text
     // must not leave a cut-off file that is offered as the whole message.
     QSaveFile file(path);
-    const QByteArray bytes = body.toUtf8();
+    const QByteArray bytes = TextDecoding::htmlFileBytes(body);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
         file.write(bytes) != bytes.size() || !file.commit()) {
         shown.error = QStringLiteral("Cannot create file \"%1\". %2")
@@ -119,7 +120,7 @@ void MessageViewer::addStoredHtml(ShownMessage &shown, const QString &body)
                           .arg(QDir::toNativeSeparators(path), file.errorString());
         return;
     }
-    shown.htmlBuffer = QString::fromUtf8(file.readAll());
+    shown.htmlBuffer = TextDecoding::htmlFileText(file.readAll());
     shown.paneLines.append(
         QStringLiteral("Can't display html emails! This email was stored in a file "
                        "called ") +

@@ -1,7 +1,9 @@
 #include "AttachmentFileName.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QHash>
+
+#include <sys/stat.h>
 
 namespace bf::AttachmentFileName
 {
@@ -113,13 +115,19 @@ QString extension(const QString &path)
     return QString();
 }
 
+bool isTaken(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
 QString uniqueFileName(const QString &path, int *next)
 {
     const QString ext = extension(path);
     const QString base = path.left(path.size() - ext.size());
     for (int i = next && *next > 0 ? *next : 1;; ++i) {
         const QString candidate = base + QString::number(i) + ext;
-        if (!QFileInfo::exists(candidate)) {
+        if (!isTaken(candidate)) {
             if (next)
                 *next = i + 1;
             return candidate;

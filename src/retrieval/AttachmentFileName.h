@@ -25,7 +25,11 @@ QString sanitize(const QString &name, const QString &fallback = QString());
 // included, provided no "/", "\" or ":" follows it; empty otherwise.
 QString extension(const QString &path);
 
-// The first of base + 1 + ext, base + 2 + ext, ... that does not exist, where
+// True when the folder holds an entry of that name: a file, a folder, or a
+// symbolic link, also one that points nowhere.
+bool isTaken(const QString &path);
+
+// The first of base + 1 + ext, base + 2 + ext, ... that is not taken, where
 // ext is the path's extension and base the path without it: "report.pdf"
 // gives "report1.pdf". The count goes on past 1000 rather than giving a name
 // that exists, whose file would be overwritten. When `next` is given the

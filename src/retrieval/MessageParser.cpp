@@ -152,13 +152,13 @@ QByteArray rawHeader(GMimeObject *object, const char *name)
     return QByteArray();
 }
 
-QString decodedHeader(GMimeParserOptions *options, GMimeObject *object, const char *name)
+// A text header (Subject, Organization) decoded as the list and the viewer
+// decode it: adjacent encoded words of one character set together, and words
+// that do not decode kept as written. The value is written again from this
+// text when the message is stored, so what is lost here is lost for good.
+QString decodedHeader(GMimeObject *object, const char *name)
 {
-    const QByteArray raw = rawHeader(object, name);
-    if (raw.isEmpty())
-        return QString();
-    GFreeString text(g_mime_utils_header_decode_text(options, raw.constData()));
-    return text.p ? utf8(text.p).trimmed() : decodeRaw(raw);
+    return TextDecoding::decodeHeaderValue(decodeRaw(rawHeader(object, name))).trimmed();
 }
 
 void appendAddresses(InternetAddressList *list, QList<ReceivedAddress> *out)
@@ -186,12 +186,16 @@ QList<ReceivedAddress> addresses(GMimeParserOptions *options, GMimeObject *objec
     QList<ReceivedAddress> out;
     if (raw.isEmpty())
         return out;
-    InternetAddressList *list = internet_address_list_parse(options, raw.constData());
+    // GMime decodes the encoded words of a display name one by one: words
+    // that share a character set are joined first, so that a character split
+    // over two of them is not lost.
+    const QByteArray joined = TextDecoding::joinEncodedWords(decodeRaw(raw)).toUtf8();
+    InternetAddressList *list = internet_address_list_parse(options, joined.constData());
     appendAddresses(list, &out);
     if (list)
         g_object_unref(list);
     // Text without a single letter or digit (",,, ;") is no address at all.
-    const QString text = decodedHeader(options, object, name);
+    const QString text = decodedHeader(object, name);
     if (out.isEmpty() &&
         std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); }))
         out.append({QString(), text});
@@ -275,16 +279,26 @@ QString parameter(GMimeParamList *list, const char *name)
     return QString();
 }
 
-bool hasParameter(GMimeParamList *list, const char *name)
+// A file name parameter of a Content-Type or Content-Disposition header.
+// GMime decodes the encoded words of a parameter one by one, so a header
+// that holds encoded words is read again with the adjacent words of one
+// character set joined, and a character split over two of them stays whole.
+QString fileNameParameter(GMimeParserOptions *options, GMimeObject *object, const char *header,
+                          GMimeParamList *parsed, const char *name)
 {
-    if (!list)
-        return false;
-    const int n = g_mime_param_list_length(list);
-    for (int i = 0; i < n; ++i)
-        if (g_ascii_strcasecmp(g_mime_param_get_name(g_mime_param_list_get_parameter_at(list, i)),
-                               name) == 0)
-            return true;
-    return false;
+    const QByteArray raw = rawHeader(object, header);
+    if (!raw.contains("=?"))
+        return parameter(parsed, name);
+    const QByteArray joined = TextDecoding::joinEncodedWords(decodeRaw(raw)).toUtf8();
+    if (g_ascii_strcasecmp(header, "Content-Type") == 0) {
+        GRef<GMimeContentType> type(g_mime_content_type_parse(options, joined.constData()));
+        return type.p ? parameter(g_mime_content_type_get_parameters(type.p), name)
+                      : parameter(parsed, name);
+    }
+    GRef<GMimeContentDisposition> disposition(
+        g_mime_content_disposition_parse(options, joined.constData()));
+    return disposition.p ? parameter(g_mime_content_disposition_get_parameters(disposition.p), name)
+                         : parameter(parsed, name);
 }
 
 // What one parse builds up while it walks the tree.
@@ -293,22 +307,6 @@ struct Walk {
     ReceivedMessage *message;
     bool topLevel = true;
 };
-
-// Which text leaves are the message's text: in a multipart/alternative every
-// alternative is; in any other multipart only its first part is, and text
-// further down (a mailing list's footer, the returned header of a bounce, an
-// inline text file) is kept as an attachment. Otherwise the last text part,
-// which becomes the body, would stand in for the message's own text, and the
-// text before it would be stored nowhere.
-bool childIsMainText(GMimeMultipart *multipart, int index, bool parentMain)
-{
-    if (!parentMain)
-        return false;
-    GMimeContentType *type = g_mime_object_get_content_type(GMIME_OBJECT(multipart));
-    if (type && g_mime_content_type_is_type(type, "multipart", "alternative"))
-        return true;
-    return index == 0;
-}
 
 void addBodyText(Walk &walk, const char *text)
 {
@@ -320,7 +318,7 @@ void addBodyText(Walk &walk, const char *text)
     walk.message->bodyLines += splitLines(decoded);
 }
 
-void addLeaf(Walk &walk, GMimeObject *object, bool mainText)
+void addLeaf(Walk &walk, GMimeObject *object)
 {
     GMimeContentType *type = g_mime_object_get_content_type(object);
     GMimeParamList *typeParams = type ? g_mime_content_type_get_parameters(type) : nullptr;
@@ -341,14 +339,19 @@ void addLeaf(Walk &walk, GMimeObject *object, bool mainText)
     ReceivedPart part;
     part.contentType = mimeType(object);
     part.charset = parameter(typeParams, "charset");
-    part.fileName = parameter(dispParams, "filename");
+    part.fileName =
+        fileNameParameter(walk.options, object, "Content-Disposition", dispParams, "filename");
     if (part.fileName.isEmpty())
-        part.fileName = parameter(typeParams, "name");
+        part.fileName = fileNameParameter(walk.options, object, "Content-Type", typeParams, "name");
     part.fileName = part.fileName.trimmed();
 
-    const bool named = hasParameter(typeParams, "name");
+    // A type that mentions "name" anywhere (a name or a filename parameter,
+    // in any case) makes a part an attachment. A part that is not text at all
+    // (an image, an enclosed message, a signature) is one too, under a
+    // made-up name when it has none, rather than binary data read as text.
+    const bool named = rawHeader(object, "Content-Type").toLower().contains("name");
     const bool isText = part.contentType.startsWith(QLatin1String("text/"));
-    const bool attachment = dispositionAttachment || named || !isText || !mainText;
+    const bool attachment = dispositionAttachment || named || !isText;
 
     if (attachment) {
         part.kind = ReceivedPart::Kind::Attachment;
@@ -376,7 +379,7 @@ void addLeaf(Walk &walk, GMimeObject *object, bool mainText)
     walk.message->parts.append(part);
 }
 
-void walkObject(Walk &walk, GMimeObject *object, bool mainText)
+void walkObject(Walk &walk, GMimeObject *object)
 {
     if (!object)
         return;
@@ -387,13 +390,12 @@ void walkObject(Walk &walk, GMimeObject *object, bool mainText)
         addBodyText(walk, g_mime_multipart_get_prologue(multipart));
         const int n = g_mime_multipart_get_count(multipart);
         for (int i = 0; i < n; ++i)
-            walkObject(walk, g_mime_multipart_get_part(multipart, i),
-                       childIsMainText(multipart, i, mainText));
+            walkObject(walk, g_mime_multipart_get_part(multipart, i));
         addBodyText(walk, g_mime_multipart_get_epilogue(multipart));
         walk.topLevel = top;
         return;
     }
-    addLeaf(walk, object, mainText);
+    addLeaf(walk, object);
 }
 
 // A header line: a field name of printable characters other than ":", then
@@ -408,6 +410,23 @@ bool isHeaderLine(const QByteArray &line)
     while (i < line.size() && (line.at(i) == ' ' || line.at(i) == '\t'))
         ++i;
     return i < line.size() && line.at(i) == ':';
+}
+
+// Some servers hand out mail imported from mbox files with the mbox
+// separator line still in front of the header block ("From " sender date,
+// RFC 4155). Returns the offset of the header block after one such line.
+qsizetype afterMboxSeparator(const QByteArray &raw)
+{
+    if (!raw.startsWith("From "))
+        return 0;
+    qsizetype end = raw.indexOf('\n');
+    if (end < 0)
+        end = raw.size();
+    QByteArray line = raw.left(end);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    // "From : x" is a header line with a blank before its colon.
+    return isHeaderLine(line) ? 0 : std::min(end + 1, raw.size());
 }
 
 // The header block runs to the first empty line. A message whose first line
@@ -445,8 +464,8 @@ void fillFields(ReceivedMessage &m, GMimeParserOptions *options, GMimeMessage *m
     m.replyTo = addresses(options, object, "Reply-To");
     m.sender = firstAddress(options, object, "Sender");
     m.dispositionNotificationTo = firstAddress(options, object, "Disposition-Notification-To");
-    m.subject = decodedHeader(options, object, "Subject");
-    m.organization = decodedHeader(options, object, "Organization");
+    m.subject = decodedHeader(object, "Subject");
+    m.organization = decodedHeader(object, "Organization");
     m.references = decodeRaw(rawHeader(object, "References"));
     m.date = toQDateTime(g_mime_message_get_date(message));
     m.priority = priorityOf(rawHeader(object, "X-Priority"), rawHeader(object, "Importance"));
@@ -467,7 +486,7 @@ ReceivedMessage parseBytes(const QByteArray &input, bool headerOnly)
     ReceivedMessage m;
     // A header block alone gets its empty line, so that GMime sees the end of
     // the header and an empty body.
-    QByteArray raw = input;
+    QByteArray raw = input.mid(afterMboxSeparator(input));
     if (headerOnly && !raw.endsWith("\n\n") && !raw.endsWith("\r\n\r\n"))
         raw += raw.endsWith('\n') ? "\n" : "\n\n";
 
@@ -493,7 +512,7 @@ ReceivedMessage parseBytes(const QByteArray &input, bool headerOnly)
         fillFields(m, options, message.p);
         if (!headerOnly) {
             Walk walk{options, &m};
-            walkObject(walk, g_mime_message_get_mime_part(message.p), true);
+            walkObject(walk, g_mime_message_get_mime_part(message.p));
         }
     }
     g_mime_parser_options_free(options);

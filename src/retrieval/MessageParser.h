@@ -14,16 +14,18 @@ namespace bf
 //
 // The leaves of the MIME tree become parts, in part order. A leaf is an
 // attachment part when the first word of its Content-Disposition is
-// "attachment" (any case) or its Content-Type has a name parameter; its file
-// name is the "filename" parameter of the disposition, else the "name"
-// parameter of the type, quotes removed and encoded words decoded. Every other
-// leaf is a text part whose content is decoded and converted to Unicode from
-// its declared character set, except that a leaf that is not text at all
-// (an image, an enclosed message, a signature) is an attachment part under a
-// made-up name rather than binary data read as text. The message's own body
-// lines are the text of a single-part message, or the lines of a multipart
-// body that lie outside every part (the preamble and epilogue, and whatever a
-// damaged multipart leaves outside its parts).
+// "attachment" (any case) or its Content-Type mentions "name" (any case, as a
+// name or filename parameter does); its file name is the "filename" parameter
+// of the disposition, else the "name" parameter of the type, quotes removed
+// and encoded words decoded. Every other leaf is a text part whose content is
+// decoded and converted to Unicode from its declared character set, except
+// that a leaf that is not text at all (an image, an enclosed message, a
+// signature) is an attachment part under a made-up name rather than binary
+// data read as text. The message's own body lines are the text of a
+// single-part message, or the lines of a multipart body that lie outside
+// every part (the preamble and epilogue, and whatever a damaged multipart
+// leaves outside its parts). One mbox separator line ("From " ...) in front
+// of the header block is passed over.
 //
 // Malformed mail is parsed as far as it goes: missing or broken headers,
 // 8-bit header text, missing or wrong boundaries, broken base64 and

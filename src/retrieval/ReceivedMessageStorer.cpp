@@ -153,11 +153,13 @@ QString ReceivedMessageStorer::saveFile(const QString &wantedPath, const QByteAr
         m_madeFolders.insert(folder);
     }
     int &next = m_nextNumber[wantedPath];
-    QString path = forceNumber || QFileInfo::exists(wantedPath)
+    QString path = forceNumber || AttachmentFileName::isTaken(wantedPath)
                        ? AttachmentFileName::uniqueFileName(wantedPath, &next)
                        : wantedPath;
-    // The name is claimed by creating the file, never by overwriting one:
-    // when it was taken in the meantime the next free number is used.
+    // The name is claimed by creating the file, never by overwriting one nor
+    // by following a symbolic link that stands there: when the name is taken
+    // (in the meantime, or by a link that points nowhere) the next free
+    // number is used.
     for (int tries = 0;; ++tries) {
         QFile file(path);
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
@@ -172,7 +174,7 @@ QString ReceivedMessageStorer::saveFile(const QString &wantedPath, const QByteAr
                 fileFailure(path, file.errorString());
             return path;
         }
-        if (!QFileInfo::exists(path) || tries >= 3)
+        if (!AttachmentFileName::isTaken(path) || tries >= 100)
             fileFailure(path, file.errorString());
         path = AttachmentFileName::uniqueFileName(wantedPath, &next);
     }
@@ -216,10 +218,8 @@ void ReceivedMessageStorer::writeMessage(const ReceivedMessage &message, const Q
                                 false)) {
             body = htmlToText(body);
         } else {
-            // A byte order mark makes browsers read the file as UTF-8 even
-            // when the HTML declares the character set it was sent in.
             const QString path = saveFile(folder + QStringLiteral("htmlEmail.html"),
-                                          "\xEF\xBB\xBF" + body.toUtf8(), true, attempt);
+                                          TextDecoding::htmlFileBytes(body), true, attempt);
             const QString name = QFileInfo(path).fileName();
             attachmentList.prepend(name);
             ++tally;

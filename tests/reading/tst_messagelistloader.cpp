@@ -130,6 +130,47 @@ private slots:
         QCOMPARE(rows[3].sizeText(), QStringLiteral("0 b"));
     }
 
+    // From and Subject are shown decoded, after the list's own rules took
+    // them from the stored lines; the size counts the stored text.
+    void decodedCells_data()
+    {
+        QTest::addColumn<QString>("hdrs");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("subject");
+        QTest::newRow("latin-1 sender, cyrillic subject")
+            << QStringLiteral("From: =?ISO-8859-1?Q?J=F6rg_M=FCller?= <jm@x.org>\r\n"
+                              "Subject: =?UTF-8?B?0J/RgNC40LLQtdGC?=\r\n")
+            << QStringLiteral("Jörg Müller <jm@x.org>") << QStringLiteral("Привет");
+        QTest::newRow("character split over two words")
+            << QStringLiteral("Subject: =?UTF-8?B?0J/RgNA=?= =?UTF-8?B?uNCy0LXRgg==?=\r\n")
+            << QString() << QStringLiteral("Привет");
+        QTest::newRow("undecodable word as stored")
+            << QStringLiteral("From: =?x-unknown-cs?Q?=E9?= <u@x>\r\nSubject: =?utf-8?B?w6k*?=\r\n")
+            << QStringLiteral("=?x-unknown-cs?Q?=E9?= <u@x>") << QStringLiteral("=?utf-8?B?w6k*?=");
+        QTest::newRow("from and resent-from appended, then decoded")
+            << QStringLiteral("From: =?utf-8?Q?caf=C3?=\r\nResent-From: =?utf-8?Q?=A9?=\r\n")
+            << QStringLiteral("café") << QString();
+        QTest::newRow("a sender's name with a comma stays one name")
+            << QStringLiteral("From: =?utf-8?Q?M=C3=BCller=2C_Hans?= <h@x>\r\n"
+                              "Subject: =?utf-8?Q?a=2C_b?=\r\n")
+            << QStringLiteral("\"Müller, Hans\" <h@x>") << QStringLiteral("a, b");
+        QTest::newRow("8-bit text as stored")
+            << QStringLiteral("From: Zoë <z@x>\r\nSubject: “plain”\r\n")
+            << QStringLiteral("Zoë <z@x>") << QStringLiteral("“plain”");
+    }
+    void decodedCells()
+    {
+        QFETCH(QString, hdrs);
+        QFETCH(QString, from);
+        QFETCH(QString, subject);
+        add(QStringLiteral("In"), 0, hdrs + QStringLiteral("Date: today\r\n"), QStringLiteral("b"));
+        const MessageListRow row = list(QStringLiteral("In")).value(0);
+        QCOMPARE(row.from(), from);
+        QCOMPARE(row.subject(), subject);
+        QCOMPARE(row.date(), QStringLiteral("today"));
+        QCOMPARE(row.characters, hdrs.size() + 13 + 1);
+    }
+
     void sizeText_data()
     {
         QTest::addColumn<QString>("hdrs");

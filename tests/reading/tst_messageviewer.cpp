@@ -122,7 +122,69 @@ private slots:
         QCOMPARE(shown.paneLines, expected);
         QFile saved(QDir(m_store->attachmentsFolder()).filePath(QStringLiteral("tmp2007abc.htm")));
         QVERIFY(saved.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(saved.readAll()), body);
+        QCOMPARE(saved.readAll(), "\xEF\xBB\xBF" + body.toUtf8());
+    }
+
+    // The temporary HTML file is written as the saved HTML bodies are: UTF-8
+    // after a byte order mark, so that a browser shows it right whatever
+    // character set its meta tag names.
+    void temporaryHtmlFileIsUtf8WithMark()
+    {
+        const QString body = QStringLiteral(
+            "<html><head><meta charset=\"iso-8859-1\"></head><body>Köln “x” €<br></body></html>");
+        const qint64 id = m_store->add(QStringLiteral("In"), Hdrs, body);
+        QVERIFY(show(QStringLiteral("In"), id).error.isEmpty());
+        QFile saved(QDir(m_store->attachmentsFolder()).filePath(QStringLiteral("tmp2007abc.htm")));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(
+            saved.readAll(),
+            QByteArray("\xEF\xBB\xBF<html><head><meta charset=\"iso-8859-1\"></head><body>"
+                       "K\xC3\xB6ln \xE2\x80\x9Cx\xE2\x80\x9D \xE2\x82\xAC<br></body></html>"));
+    }
+
+    // A saved HTML body is read back without its byte order mark; one saved
+    // without a mark in an 8-bit character set reads as Windows-1252.
+    void storedHtmlEncodings_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("utf-8 with mark") << QByteArray(
+            "\xEF\xBB\xBF<html><body>K\xC3\xB6ln \xE2\x80\x9Cx\xE2\x80\x9D</body></html>");
+        QTest::newRow("utf-8 without mark")
+            << QByteArray("<html><body>K\xC3\xB6ln \xE2\x80\x9Cx\xE2\x80\x9D</body></html>");
+        QTest::newRow("windows-1252 without mark")
+            << QByteArray("<html><body>K\xF6ln \x93x\x94</body></html>");
+    }
+    void storedHtmlEncodings()
+    {
+        QFETCH(QByteArray, file);
+        m_store->writeFile(QStringLiteral("htmlEmail1.html"), file);
+        const qint64 id =
+            m_store->add(QStringLiteral("In"), Hdrs,
+                         QStringLiteral("[+++Cannot displ html: *htmlEmail1.html*+++]\r\n"));
+        const ShownMessage shown = show(QStringLiteral("In"), id);
+        QCOMPARE(shown.htmlBuffer, QStringLiteral("<html><body>Köln “x”</body></html>"));
+        QCOMPARE(shown.paneLines.last(), QStringLiteral("Köln “x”"));
+    }
+
+    // The header summary shows values decoded; every header line as stored
+    // keeps its encoded words.
+    void decodedSummary()
+    {
+        const QString hdrs = QStringLiteral(
+            "From: =?ISO-8859-1?Q?J=F6rg_M=FCller?= <jm@x>\r\n"
+            "To: =?UTF-8?B?0J/RgNC40LLQtdGC?= <p@y>\r\n"
+            "To: second@y\r\n"
+            "Subject: =?UTF-8?B?0J/RgNA=?=\r\n =?UTF-8?B?uNCy0LXRgg==?= =?x-unknown-cs?Q?=E9?=\r\n"
+            "Date: today\r\n"
+            "Cc: \"=?utf-8?Q?Zo=C3=AB?=\" <z@x>, =?utf-8?Q?M=C3=BCller=2C_Hans?= <h@x>\r\n");
+        const qint64 id = m_store->add(QStringLiteral("In"), hdrs, QStringLiteral("body"));
+        QCOMPARE(show(QStringLiteral("In"), id).paneLines,
+                 (L({"From: Jörg Müller <jm@x>", "To: Привет <p@y>", "second@y",
+                     "Subject: Привет =?x-unknown-cs?Q?=E9?=", "Date: today",
+                     "Cc: \"Zoë\" <z@x>, \"Müller, Hans\" <h@x>", "", "body"})));
+        m_store->settings().writeBool(QStringLiteral("ApplOptions"), QStringLiteral("AllHeaders"),
+                                      true);
+        QCOMPARE(show(QStringLiteral("In"), id).paneLines, splitLines(hdrs) + L({"", "body"}));
     }
 
     void htmlFileCutShortIsAnError()

@@ -1,6 +1,7 @@
 #include "retrieval/AttachmentFileName.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -118,6 +119,20 @@ private slots:
                  dir.path() + QStringLiteral("/README1"));
         QCOMPARE(AttachmentFileName::uniqueFileName(dir.path() + QStringLiteral("/htmlEmail.html")),
                  dir.path() + QStringLiteral("/htmlEmail1.html"));
+    }
+
+    // A symbolic link takes its name even when it points nowhere: a file
+    // created under that name would land wherever the link points.
+    void danglingLinkTakesItsName()
+    {
+        QTemporaryDir dir;
+        const QString link = dir.path() + QStringLiteral("/report1.pdf");
+        QVERIFY(QFile::link(dir.path() + QStringLiteral("/nowhere/x"), link));
+        QVERIFY(!QFileInfo::exists(link));
+        QVERIFY(AttachmentFileName::isTaken(link));
+        QVERIFY(!AttachmentFileName::isTaken(dir.path() + QStringLiteral("/report2.pdf")));
+        QCOMPARE(AttachmentFileName::uniqueFileName(dir.path() + QStringLiteral("/report.pdf")),
+                 dir.path() + QStringLiteral("/report2.pdf"));
     }
 
     void uniqueFileNameWhenAllAreTaken()

@@ -155,12 +155,40 @@ private slots:
         QTest::newRow("encoded word in quoted name")
             << QByteArray("Content-Type: application/pdf; name=\"=?ISO-8859-1?Q?K=F6ln.pdf?=\"\n")
             << true << QStringLiteral("Köln.pdf");
+        QTest::newRow("name with a character split over two words")
+            << QByteArray("Content-Type: application/pdf; "
+                          "name=\"=?UTF-8?B?0J/RgNA=?= =?UTF-8?B?uNCy0LXRgg==?=.pdf\"\n")
+            << true << QStringLiteral("Привет.pdf");
+        QTest::newRow("filename with a character split over two words")
+            << QByteArray("Content-Type: application/pdf\nContent-Disposition: attachment; "
+                          "filename=\"=?UTF-8?Q?Gr=C3?= =?UTF-8?Q?=BC=C3=9Fe?=.pdf\"\n")
+            << true << QStringLiteral("Grüße.pdf");
         QTest::newRow("rfc 2231 with language")
             << QByteArray("Content-Type: application/pdf\nContent-Disposition: attachment; "
                           "filename*=iso-8859-1'de'M%FCnchen.pdf\n")
             << true << QStringLiteral("München.pdf");
         QTest::newRow("image without a name")
             << QByteArray("Content-Type: image/gif\n") << true << QString();
+        QTest::newRow("octet stream without a name")
+            << QByteArray("Content-Type: application/octet-stream\n") << true << QString();
+        QTest::newRow("enclosed message")
+            << QByteArray("Content-Type: message/rfc822\n") << true << QString();
+        QTest::newRow("second plain text stays text")
+            << QByteArray("Content-Type: text/plain; charset=utf-8\n") << false << QString();
+        QTest::newRow("html after plain stays text")
+            << QByteArray("Content-Type: text/html; charset=utf-8\n") << false << QString();
+        QTest::newRow("text without any header stays text") << QByteArray() << false << QString();
+        QTest::newRow("text with a name parameter")
+            << QByteArray("Content-Type: text/plain; Name=\"notes.txt\"\n") << true
+            << QStringLiteral("notes.txt");
+        QTest::newRow("filename in the content type counts")
+            << QByteArray("Content-Type: text/plain; filename=list.csv\n") << true << QString();
+        QTest::newRow("disposition attachment on html")
+            << QByteArray("Content-Type: text/html\nContent-Disposition: attachment\n") << true
+            << QString();
+        QTest::newRow("disposition word that only starts with attachment")
+            << QByteArray("Content-Type: text/plain\nContent-Disposition: attachments\n") << false
+            << QString();
     }
     void partRule()
     {
@@ -176,13 +204,61 @@ private slots:
         QCOMPARE(m.parts.size(), 2);
         QCOMPARE(m.parts.at(0).kind, ReceivedPart::Kind::Text);
         const ReceivedPart &p = m.parts.at(1);
-        // Text further down a mixed message is kept as an attachment, so only
-        // the main text of the message is ever a text part.
-        QCOMPARE(p.isAttachment(), true);
-        if (attachment)
-            QCOMPARE(QString::fromUtf8(p.content.trimmed()), QStringLiteral("part content"));
+        QCOMPARE(p.isAttachment(), attachment);
+        if (attachment) {
+            if (!p.contentType.startsWith(QLatin1String("message/")))
+                QCOMPARE(QString::fromUtf8(p.content.trimmed()), QStringLiteral("part content"));
+            QVERIFY(!p.fallbackName.isEmpty());
+        } else {
+            QCOMPARE(p.text.trimmed(), QStringLiteral("part content"));
+        }
         QCOMPARE(p.fileName, fileName);
-        QVERIFY(!p.fallbackName.isEmpty());
+    }
+
+    // Some servers hand out mail imported from mbox files with its "From "
+    // separator line in front: one such line is passed over, so the headers
+    // and attachments are read as they are without it.
+    void mboxSeparatorLine_data()
+    {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<int>("headerLines");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<int>("attachments");
+        const QByteArray message = "From: Anna Berg <anna@example.org>\nSubject: Report\n"
+                                   "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=B\n"
+                                   "\n--B\nContent-Type: text/plain\n\nSee attached.\n"
+                                   "--B\nContent-Type: application/pdf; name=r.pdf\n\n%PDF\n"
+                                   "--B--\n";
+        QTest::newRow("none") << message << 4 << QStringLiteral("Report") << 1;
+        QTest::newRow("LF") << "From anna@example.org Tue Mar  3 14:05:09 2009\n" + message << 4
+                            << QStringLiteral("Report") << 1;
+        QByteArray crlf = "From anna@example.org Tue Mar  3 14:05:09 2009\n" + message;
+        crlf.replace("\n", "\r\n");
+        QTest::newRow("CR LF") << crlf << 4 << QStringLiteral("Report") << 1;
+        QTest::newRow("bare From_ line")
+            << "From \n" + message << 4 << QStringLiteral("Report") << 1;
+        QTest::newRow("only one line is passed over")
+            << "From a@b Tue Mar  3 14:05:09 2009\nFrom b@c Tue Mar  3 14:05:09 2009\n" + message
+            << 0 << QString() << 0;
+        QTest::newRow("From header with a blank before its colon stays")
+            << QByteArray("From : x@example.org\nSubject: Kept\n\nbody\n") << 2
+            << QStringLiteral("Kept") << 0;
+    }
+    void mboxSeparatorLine()
+    {
+        QFETCH(QByteArray, raw);
+        QFETCH(int, headerLines);
+        QFETCH(QString, subject);
+        QFETCH(int, attachments);
+        const ReceivedMessage m = MessageParser::parse(raw);
+        QCOMPARE(m.rawHeaderLines.size(), headerLines);
+        QCOMPARE(m.subject, subject);
+        QCOMPARE(int(m.attachmentCount()), attachments);
+        if (headerLines > 0) {
+            QVERIFY(!m.rawHeaderLines.first().startsWith(QLatin1String("From ")) ||
+                    m.rawHeaderLines.first().startsWith(QLatin1String("From :")));
+            QCOMPARE(MessageParser::parseHeader(raw).subject, subject);
+        }
     }
 
     // The same leaves as the only part of an alternative: text stays text.
@@ -209,6 +285,75 @@ private slots:
         QCOMPARE(m.contentType, QStringLiteral("text/plain"));
         QCOMPARE(m.charset, QStringLiteral("utf-8"));
         QCOMPARE(m.contentTransferEncoding, QStringLiteral("quoted-printable"));
+    }
+
+    // Subject and display names are decoded as the list and the viewer decode
+    // them, since the stored header lines are written again from them: a
+    // character split over two words stays whole, a word that does not
+    // decode stays as written.
+    void decodedFields_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("split character")
+            << QByteArray("=?UTF-8?B?0J/RgNA=?= =?UTF-8?B?uNCy0LXRgg==?=")
+            << QStringLiteral("Привет") << QStringLiteral("Привет");
+        QTest::newRow("latin-1 words")
+            << QByteArray("=?ISO-8859-1?Q?J=F6rg?= =?ISO-8859-1?Q?_M=FCller?=")
+            << QStringLiteral("Jörg Müller") << QStringLiteral("Jörg Müller");
+        QTest::newRow("unencoded windows-1252")
+            << QByteArray("\x93Gr\xfc\xdf"
+                          "e\x94")
+            << QStringLiteral("“Grüße”") << QStringLiteral("“Grüße”");
+        QTest::newRow("broken base64")
+            << QByteArray("=?utf-8?B?w6k*?=") << QStringLiteral("=?utf-8?B?w6k*?=") << QString();
+        QTest::newRow("bytes that are not UTF-8")
+            << QByteArray("=?utf-8?Q?caf=E9?=") << QStringLiteral("=?utf-8?Q?caf=E9?=")
+            << QString();
+    }
+    void decodedFields()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(QString, subject);
+        QFETCH(QString, name);
+        const ReceivedMessage m = MessageParser::parse(
+            "From: " + value + " <a@example.org>\nSubject: " + value + "\n\nbody\n");
+        QCOMPARE(m.subject, subject);
+        if (!name.isEmpty())
+            QCOMPARE(m.from.name, name);
+        QCOMPARE(m.from.address, QStringLiteral("a@example.org"));
+    }
+
+    // 8-bit text that declares no character set reads as Windows-1252, unless
+    // it is valid UTF-8: bodies, parts and raw header lines alike.
+    void undeclared8BitText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("windows-1252") << QByteArray("\x93Gr\xfc\xdf"
+                                                    "e\x94 \x96 5 \x80")
+                                      << QStringLiteral("“Grüße” – 5 €");
+        QTest::newRow("utf-8") << QByteArray("\xe2\x80\x9cGr\xc3\xbc\xc3\x9f"
+                                             "e\xe2\x80\x9d")
+                               << QStringLiteral("“Grüße”");
+    }
+    void undeclared8BitText()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        const ReceivedMessage single =
+            MessageParser::parse("From: a@example.com\nX-Note: " + bytes +
+                                 "\nContent-Transfer-Encoding: 8bit\n\n" + bytes + "\n");
+        QCOMPARE(single.bodyLines, QStringList{text});
+        QCOMPARE(single.rawHeaderLines.at(1), QStringLiteral("X-Note: ") + text);
+        const ReceivedMessage multi = MessageParser::parse(
+            "From: a@example.com\nContent-Type: multipart/mixed; boundary=B\n\n"
+            "--B\nContent-Transfer-Encoding: 8bit\n\n" +
+            bytes + "\n--B\nContent-Type: text/plain; charset=us-ascii\n\n" + bytes + "\n--B--\n");
+        QCOMPARE(multi.parts.size(), 2);
+        QCOMPARE(multi.parts.at(0).text.trimmed(), text);
+        QCOMPARE(multi.parts.at(1).text.trimmed(), text);
     }
 
     // The received header lines are kept as they came, continuation lines

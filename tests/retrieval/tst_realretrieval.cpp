@@ -185,6 +185,41 @@ private slots:
         QCOMPARE(r.subjects(), QStringList({QStringLiteral("message 2")}));
     }
 
+    // A message that the server hands out with an mbox "From " line in front
+    // of its header block keeps its headers and its attachments, and the
+    // header list shows its sender and subject.
+    void mboxSeparatorLine_data() { addRows(); }
+    void mboxSeparatorLine()
+    {
+        QFETCH(bool, pop);
+        QFETCH(bool, tls);
+        QFETCH(QString, userKey);
+        const TestServers::User user = m_servers.user(userKey);
+        m_servers.clearMailbox(user);
+        m_servers.dropMessage(
+            user, TestMail::crlf("From anna@example.org Tue Mar  3 14:05:09 2009\n") +
+                      TestMail::withAttachments("Imported", "From the archive.",
+                                                {{"old.pdf", "%PDF old", "application/pdf"}}));
+        Run r(m_servers, user, pop, tls);
+        QCOMPARE(r.run->listHeaders(), RetrievalRun::Listing::Listed);
+        QCOMPARE(r.run->rows().size(), 1);
+        QCOMPARE(r.run->rows()[0].subject, QStringLiteral("Imported"));
+        QCOMPARE(r.run->rows()[0].from, QStringLiteral("Anna Berg <anna@example.org>"));
+        r.dialogs.expectInformation(QStringLiteral("Operation complete"));
+        r.run->getAndDelete();
+        QCOMPARE(r.subjects(), QStringList({QStringLiteral("Imported")}));
+        QCOMPARE(MessageRecordFiles(r), QStringList({QStringLiteral("old.pdf")}));
+        Statement st(r.data.database(), QStringLiteral("SELECT Hdrs, Msg, HasAttc FROM InMBX"));
+        QVERIFY(st.step());
+        QVERIFY(st.text(0).startsWith(QStringLiteral("Received: ")));
+        QVERIFY(!st.text(0).contains(QStringLiteral("From anna@example.org Tue")));
+        QCOMPARE(st.text(1), QStringLiteral("From the archive.\r\n"));
+        QCOMPARE(st.integer(2), 1);
+        QFile saved(r.data.attachmentsFolder() + QStringLiteral("old.pdf"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("%PDF old"));
+    }
+
     // The server refuses the header of message 2: the others keep their own
     // numbers, and message 2 is neither downloaded nor deleted.
     void failedHeaderFetch_data() { addRows(); }

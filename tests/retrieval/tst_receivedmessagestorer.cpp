@@ -1,9 +1,10 @@
+#include "FileSizeCap.h"
 #include "StoreFaults.h"
 #include "TestMail.h"
-#include "FileSizeCap.h"
 
 #include "common/Error.h"
 #include "reading/HtmlToText.h"
+#include "reading/MessageListLoader.h"
 #include "retrieval/MessageParser.h"
 #include "retrieval/ReceivedMessageStorer.h"
 #include "settings/Settings.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -143,6 +145,173 @@ private slots:
                                        QStringLiteral("htmlEmail2.html")}));
         QVERIFY(fileBytes(QStringLiteral("htmlEmail1.html"))
                     .contains("<html><body>Sale <b>today</b>.<br></body></html>\r\n"));
+    }
+
+    // Which parts become attachments, and which text becomes the body, by
+    // the MIME structure of the message.
+    void mimeStructures_data()
+    {
+        QTest::addColumn<QByteArray>("parts");
+        QTest::addColumn<QString>("msg");
+        QTest::addColumn<bool>("hasAttc");
+        QTest::addColumn<QString>("attcs"); // empty: no attachment-list row
+        const QByteArray plain = "--B\nContent-Type: text/plain; charset=us-ascii\n\nmain text\n";
+        QTest::newRow("plain then html: the html is the body")
+            << plain + "--B\nContent-Type: text/html; charset=utf-8\n\n<html><p>rich</p></html>\n"
+            << QStringLiteral("[+++Cannot displ html: *htmlEmail1.html*+++]\r\n") << true
+            << QStringLiteral("htmlEmail1.html\r\n");
+        QTest::newRow("two plain texts: the last is the body")
+            << plain + "--B\nContent-Type: text/plain\nContent-Disposition: inline\n\nfooter\n"
+            << QStringLiteral("footer\r\n") << false << QString();
+        QTest::newRow("blank last text: the own lines")
+            << plain + "--B\nContent-Type: text/plain\n\n  \n"
+            << QStringLiteral("Preamble.\r\n") << false << QString();
+        QTest::newRow("text with a name is an attachment")
+            << plain + "--B\nContent-Type: text/plain; name=notes.txt\n\nnotes\n"
+            << QStringLiteral("main text\r\n") << true << QStringLiteral("notes.txt\r\n");
+        QTest::newRow("text with disposition attachment, no name")
+            << plain + "--B\nContent-Type: text/plain\nContent-Disposition: attachment\n\nlog\n"
+            << QStringLiteral("main text\r\n") << true << QStringLiteral("attachment.txt\r\n");
+        QTest::newRow("image without a name")
+            << plain + "--B\nContent-Type: image/png\nContent-Transfer-Encoding: base64\n\n"
+                       "iVBORw0KGgo=\n"
+            << QStringLiteral("main text\r\n") << true << QStringLiteral("attachment.png\r\n");
+        QTest::newRow("enclosed message is never the body")
+            << plain + "--B\nContent-Type: message/rfc822\n\nSubject: inner\n\ninner text\n"
+            << QStringLiteral("main text\r\n") << true << QStringLiteral("attachment.eml\r\n");
+        QTest::newRow("alternative inside mixed with a pdf")
+            << QByteArray("--B\nContent-Type: multipart/alternative; boundary=A\n\n"
+                          "--A\nContent-Type: text/plain\n\nplain\n"
+                          "--A\nContent-Type: text/html\n\n<html>html</html>\n--A--\n"
+                          "--B\nContent-Type: application/pdf; name=r.pdf\n\n%PDF\n")
+            << QStringLiteral("[+++Cannot displ html: *htmlEmail1.html*+++]\r\n") << true
+            << QStringLiteral("htmlEmail1.html\r\nr.pdf\r\n");
+        QTest::newRow("html then plain: the plain is the body")
+            << QByteArray("--B\nContent-Type: text/html\n\n<html>html</html>\n") +
+                   "--B\nContent-Type: text/plain\n\nlast plain\n"
+            << QStringLiteral("last plain\r\n") << false << QString();
+    }
+    void mimeStructures()
+    {
+        QFETCH(QByteArray, parts);
+        QFETCH(QString, msg);
+        QFETCH(bool, hasAttc);
+        QFETCH(QString, attcs);
+        const QByteArray raw = TestMail::crlf(
+            TestMail::header("Structure") +
+            "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=B\n\nPreamble.\n" + parts +
+            "--B--\n");
+        QCOMPARE(store(raw), ReceivedMessageStorer::Result::Stored);
+        QCOMPARE(rows()[0].msg, msg);
+        QCOMPARE(rows()[0].hasAttc, hasAttc);
+        QCOMPARE(attachmentRows(),
+                 attcs.isEmpty() ? QStringList() : QStringList({QStringLiteral("1|In|") + attcs}));
+        QStringList saved = attcs.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        saved.sort();
+        QCOMPARE(files(), saved);
+    }
+
+    // From and Subject read in the list as the sender wrote them, also when
+    // a character was split over two encoded words or a word does not decode.
+    void decodedInTheList()
+    {
+        QByteArray raw = TestMail::plain("=?UTF-8?B?0J/RgNA=?= =?UTF-8?B?uNCy0LXRgg==?=");
+        raw.replace("From: Anna Berg <anna@example.org>",
+                    "From: =?UTF-8?B?0JDQvdC90LA=?= =?UTF-8?Q?_=D0=91?= <anna@example.org>");
+        QCOMPARE(store(raw), ReceivedMessageStorer::Result::Stored);
+        QCOMPARE(store(TestMail::plain("Re: =?utf-8?B?w6k*?= =?x-no-such-cs?Q?caf=E9?=")),
+                 ReceivedMessageStorer::Result::Stored);
+        const QList<MessageListRow> list = MessageListLoader::load(*m_data, QStringLiteral("In"));
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list[0].from(), QStringLiteral("Анна Б <anna@example.org>"));
+        QCOMPARE(list[0].subject(), QStringLiteral("Привет"));
+        QCOMPARE(list[1].subject(),
+                 QStringLiteral("Re: =?utf-8?B?w6k*?= =?x-no-such-cs?Q?caf=E9?="));
+    }
+
+    // A message delivered with an mbox "From " line in front keeps its
+    // headers and its attachments.
+    void mboxSeparatorLine()
+    {
+        const QByteArray raw = TestMail::crlf("From anna@example.org Tue Mar  3 14:05:09 2009\n") +
+                               TestMail::withAttachments("Quarterly", "See attached.",
+                                                         {{"q.pdf", "%PDF", "application/pdf"}});
+        QCOMPARE(store(raw), ReceivedMessageStorer::Result::Stored);
+        const Row r = rows()[0];
+        QVERIFY(r.hdrs.startsWith(QStringLiteral("Received: from mail.example.org")));
+        QVERIFY(r.hdrs.contains(QStringLiteral("\r\nSubject: Quarterly\r\n")));
+        QVERIFY(!r.hdrs.contains(QStringLiteral("From anna@example.org Tue")));
+        QCOMPARE(r.msg, QStringLiteral("See attached.\r\n"));
+        QVERIFY(r.hasAttc);
+        QCOMPARE(attachmentRows(), QStringList({QStringLiteral("1|In|q.pdf\r\n")}));
+        QCOMPARE(fileBytes(QStringLiteral("q.pdf")), QByteArray("%PDF"));
+    }
+
+    // A name that is taken in the attachments folder by anything, a symbolic
+    // link that points nowhere included, is passed over for the next number;
+    // the link is neither followed nor replaced.
+    void takenNames_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("dangling link") << QStringLiteral("dangling");
+        QTest::newRow("link to a file outside") << QStringLiteral("outside");
+        QTest::newRow("folder") << QStringLiteral("folder");
+    }
+    void takenNames()
+    {
+        QFETCH(QString, kind);
+        const QString outside = m_dir->filePath(QStringLiteral("outside.txt"));
+        for (const QString &name : {QStringLiteral("report.pdf"), QStringLiteral("report1.pdf"),
+                                    QStringLiteral("htmlEmail1.html")}) {
+            const QString path = attachments() + name;
+            if (kind == QLatin1String("folder"))
+                QVERIFY(QDir().mkpath(path));
+            else
+                QVERIFY(QFile::link(kind == QLatin1String("outside")
+                                        ? outside
+                                        : m_dir->filePath(name + QStringLiteral(".gone")),
+                                    path));
+        }
+        if (kind == QLatin1String("outside")) {
+            QFile f(outside);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("keep me");
+        }
+        QByteArray raw = TestMail::withAttachments("Report", "<html>see <br>attached</html>",
+                                                   {{"report.pdf", "%PDF new", "application/pdf"}});
+        QCOMPARE(store(raw), ReceivedMessageStorer::Result::Stored);
+        QCOMPARE(attachmentRows(),
+                 QStringList({QStringLiteral("1|In|htmlEmail2.html\r\nreport2.pdf\r\n")}));
+        QCOMPARE(fileBytes(QStringLiteral("report2.pdf")), QByteArray("%PDF new"));
+        QVERIFY(fileBytes(QStringLiteral("htmlEmail2.html")).contains("attached"));
+        for (const QString &name :
+             {QStringLiteral("report.pdf"), QStringLiteral("htmlEmail1.html")}) {
+            const QFileInfo info(attachments() + name);
+            QCOMPARE(info.isSymLink(), kind != QLatin1String("folder"));
+            if (kind == QLatin1String("dangling"))
+                QVERIFY(!QFile::exists(m_dir->filePath(name + QStringLiteral(".gone"))));
+        }
+        if (kind == QLatin1String("outside")) {
+            QFile f(outside);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("keep me"));
+        }
+    }
+
+    // The saved HTML file is UTF-8 after a byte order mark, whatever character
+    // set the HTML was sent in or names in its meta tag, so that a browser
+    // shows it right.
+    void htmlFileIsUtf8WithMark()
+    {
+        const QByteArray raw = TestMail::crlf(
+            TestMail::header("Latin") +
+            "MIME-Version: 1.0\nContent-Type: text/html; charset=iso-8859-1\n\n"
+            "<html><head><meta charset=\"iso-8859-1\"></head><body>K\xf6ln \x93x\x94</body>"
+            "</html>\n");
+        QCOMPARE(store(raw), ReceivedMessageStorer::Result::Stored);
+        QCOMPARE(fileBytes(QStringLiteral("htmlEmail1.html")),
+                 QByteArray("\xEF\xBB\xBF<html><head><meta charset=\"iso-8859-1\"></head><body>"
+                            "K\xC3\xB6ln \xE2\x80\x9Cx\xE2\x80\x9D</body></html>\r\n"));
     }
 
     void htmlStripped()
