@@ -2,6 +2,9 @@
 
 #include "common/Dialogs.h"
 #include "compose/SpellChecker.h"
+#include "compose/ui/ComposeController.h"
+#include "compose/ui/ComposerEditor.h"
+#include "compose/ui/TNewMessageFrm.h"
 #include "compose/ui/SpellCheckRun.h"
 #include "compose/ui/SpellHighlighter.h"
 #include "compose/ui/TSpellCheckFrm.h"
@@ -16,6 +19,14 @@ SpellMainController::SpellMainController(TMainForm &main) : MainController(main)
 {
     setObjectName(QStringLiteral("spellMainController"));
     m_checker = new SpellChecker(this);
+    // Every composer the main window opens gets "Spell check.." and the
+    // underlining while typing from this checker.
+    if (ComposeController *compose = ComposeController::of(main)) {
+        ComposerHooks &hooks = compose->hooks();
+        hooks.spellCheck = [this](TNewMessageFrm &composer) { spellCheck(composer.bodyEditor()); };
+        hooks.shown = [this](TNewMessageFrm &composer) { attach(composer.bodyEditor()); };
+        hooks.closed = [this](TNewMessageFrm &composer) { detach(composer.bodyEditor()); };
+    }
 }
 
 SpellMainController *SpellMainController::of(const TMainForm &main)

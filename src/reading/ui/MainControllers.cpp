@@ -20,10 +20,10 @@ QList<MainController *> installMainControllers(TMainForm &main)
         new MessageViewerController(main),
         new MessageCommands(main),
         new SettingsCommands(main),
-        new SpellMainController(main),
         new CheckMailController(main), // after SettingsCommands: it uses its account menu
         new CustomMailboxCommands(main),
         new ComposeController(main),
+        new SpellMainController(main), // after ComposeController: it plugs into the composer
     };
 }
 

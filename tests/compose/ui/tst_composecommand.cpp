@@ -125,6 +125,22 @@ private slots:
         main().action(MainAction::NewButton)->trigger();
         QCOMPARE(optionsShown, 1);
     }
+
+    // "Spell check.." of a composer opened by the main window runs the main
+    // window's checker (here without a dictionary), not the placeholder text.
+    void spellCheckUsesTheMainWindowsChecker()
+    {
+        int opened = 0;
+        ComposeController::of(main())->setExecHook([&](QDialog &dialog) {
+            auto &frm = static_cast<TNewMessageFrm &>(dialog);
+            ++opened;
+            m_dialogs->expectError(QStringLiteral("No dictionary is loaded."), applicationTitle());
+            frm.spellCheck();
+            return int(QDialog::Rejected);
+        });
+        main().action(MainAction::NewButton)->trigger();
+        QCOMPARE(opened, 1);
+    }
 };
 
 QTEST_MAIN(TstComposeCommand)
