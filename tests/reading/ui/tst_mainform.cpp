@@ -721,17 +721,26 @@ private slots:
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.at(0).at(1).toString(), window()->identifier(1));
 
-        QTest::keyClick(view, Qt::Key_PageDown);
+        // Every key that moves the selection shows the newly selected
+        // message when it is released.
+        QTest::keyPress(view, Qt::Key_PageDown);
         QVERIFY(window()->selectedRow() > 1);
+        QCOMPARE(shown.size(), 1);
+        QTest::keyRelease(view, Qt::Key_PageDown);
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.at(1).at(1).toString(), window()->identifier(window()->selectedRow()));
         QTest::keyClick(view, Qt::Key_End);
         QCOMPARE(window()->selectedRow(), 39);
-        QCOMPARE(shown.size(), 1); // moved without showing
+        QCOMPARE(shown.size(), 3);
+        QCOMPARE(shown.at(2).at(1).toString(), window()->identifier(39));
 
         QTest::keyClick(view, Qt::Key_Up);
-        QCOMPARE(shown.size(), 2);
-        QCOMPARE(shown.at(1).at(1).toString(), window()->identifier(38));
+        QCOMPARE(shown.size(), 4);
+        QCOMPARE(shown.at(3).at(1).toString(), window()->identifier(38));
 
-        QSignalSpy deleted(main().action(MainAction::DeleteButton), &QAction::triggered);
+        // The Delete key runs the Delete command (the menu item, which is
+        // never disabled), not the toolbar button.
+        QSignalSpy deleted(main().action(MainAction::Delete), &QAction::triggered);
         m_dialogs->expectMessage(QStringLiteral("Are you sure you want to delete this message?"),
                                  QStringLiteral("Question"), Dialogs::Icon::Information,
                                  Dialogs::Buttons(Dialogs::Yes) | Dialogs::No, Dialogs::No);
