@@ -110,10 +110,7 @@ void Settings::buildIndex() const
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
         const Line &l = m_lines[i];
         if (l.kind == Line::Header) {
-            const QStringView name = headerName(l);
-            section = &m_sections[fold(name)];
-            if (section->lastLine < 0)
-                section->name = name.toString();
+            section = &m_sections[fold(headerName(l))];
             section->lastLine = i;
         } else if (l.kind == Line::Entry && section) {
             const QStringView key = entryKey(l);

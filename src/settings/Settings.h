@@ -88,12 +88,12 @@ private:
         void setText(const QString &t) { written = t; }
     };
     struct SectionIndex {
-        QString name;             // as first written in the file
         qsizetype lastLine = -1;  // last header or key line: new keys go after it
         QList<qsizetype> keyLines; // the first line of each distinct key, in file order
         // Folded key -> line, for sections too long to search key by key.
         QHash<QString, qsizetype> bigKeys;
     };
+
     void load() const;
     void parse(const QString &text) const;
     void buildIndex() const;
