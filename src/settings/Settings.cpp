@@ -45,10 +45,11 @@ void Settings::load() const
         bytes.remove(0, Utf8Bom.size());
     // Older versions, and editors set to the 8-bit code page, wrote the file in
     // Latin-1. Reading that as UTF-8 would turn every accented letter into a
-    // replacement character and lose it for good at the next write.
+    // replacement character and lose it for good at the next write. Read as
+    // Latin-1, every byte comes back as it was (a byte-order mark too).
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     m_text = utf8.decode(bytes);
-    if (utf8.hasError() && !m_bom) {
+    if (utf8.hasError()) {
         m_text = QString::fromLatin1(bytes);
         m_latin1 = true;
     }

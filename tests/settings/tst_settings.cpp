@@ -168,6 +168,16 @@ private slots:
         QCOMPARE(fileBytes(), bom + "[1]\r\nRealN=Ren\xc3\xa9\r\nOS=\xc3\xbc\r\n");
     }
 
+    void byteOrderMarkBeforeLatin1IsKept()
+    {
+        writeFile("\xef\xbb\xbf[1]\r\nRealN=Ren\xe9\r\n");
+        Settings s(path());
+        QCOMPARE(s.readString(QStringLiteral("1"), QStringLiteral("RealN"), QString()),
+                 QString::fromUtf8("Ren\xc3\xa9"));
+        s.writeString(QStringLiteral("1"), QStringLiteral("IS"), QStringLiteral("pop.x"));
+        QCOMPARE(fileBytes(), QByteArray("\xef\xbb\xbf[1]\r\nRealN=Ren\xe9\r\nIS=pop.x\r\n"));
+    }
+
     void newFileIsUtf8()
     {
         Settings s(path());
