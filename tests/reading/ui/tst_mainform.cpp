@@ -748,6 +748,35 @@ private slots:
         QCOMPARE(deleted.size(), 1);
     }
 
+    // Attachment lists written with LF or CR line ends (by hand or by other
+    // tools) are counted and shown entry by entry, as CR LF ones are.
+    void attachmentListsWithAnyLineEnd_data()
+    {
+        QTest::addColumn<QString>("attcs");
+        QTest::newRow("CR LF") << QStringLiteral("a.pdf\r\nb.txt\r\n");
+        QTest::newRow("LF") << QStringLiteral("a.pdf\nb.txt\n");
+        QTest::newRow("CR") << QStringLiteral("a.pdf\rb.txt");
+    }
+    void attachmentListsWithAnyLineEnd()
+    {
+        QFETCH(QString, attcs);
+        prepare([&](TDataForm &data) {
+            const qint64 id = addMessage(data, QStringLiteral("In"), 1, QStringLiteral("x"));
+            Statement(data.database(), QStringLiteral("UPDATE InMBX SET HasAttc = 1")).exec();
+            Statement st(data.database(),
+                         QStringLiteral("INSERT INTO Attachm (MSGID, MbxID, ATTCS) VALUES (?1, 'In', ?2)"));
+            st.bind(1, id).bind(2, attcs);
+            st.exec();
+        });
+        QVERIFY(start());
+        QCOMPARE(window()->model()->row(0).attachmentText(), QStringLiteral("yes 2"));
+        clickRow(0);
+        QTreeWidget *strip = window()->attachmentList();
+        QCOMPARE(strip->topLevelItemCount(), 2);
+        QCOMPARE(strip->topLevelItem(0)->text(0), QStringLiteral("a.pdf"));
+        QCOMPARE(strip->topLevelItem(1)->text(0), QStringLiteral("b.txt"));
+    }
+
     void contextMenuRunsTheMainCommands()
     {
         prepare([](TDataForm &data) {
