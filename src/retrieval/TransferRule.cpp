@@ -36,9 +36,10 @@ QStringList readSkipList(const Settings &settings)
 {
     const QString section = QStringLiteral("SkipAttachments");
     const int count = settings.readInteger(section, QStringLiteral("FileTypeCount"), 0);
+    // Only the keys that exist are visited: a count far beyond them must not
+    // cost time for every stored message.
     QStringList list;
-    for (int i = 0; i < count; ++i) {
-        const QString entry = settings.readString(section, QString::number(i), QString());
+    for (const auto &[number, entry] : settings.numberedValues(section, count)) {
         if (!entry.trimmed().isEmpty())
             list.append(entry);
     }

@@ -20,7 +20,11 @@ static const QString countKey()
 
 int AccountList::count() const
 {
-    return std::max(0, m_settings.readInteger(accountsSection(), countKey(), 0));
+    // Accounts past the last account section in the file would be empty: a
+    // damaged count (a million, say) must not fill the menus with empty
+    // accounts nor make every loop over the accounts run through them.
+    const int stored = m_settings.readInteger(accountsSection(), countKey(), 0);
+    return stored <= 0 ? 0 : m_settings.lastNumberedSection(stored);
 }
 
 AccountRecord AccountList::read(int n) const

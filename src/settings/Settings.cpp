@@ -5,10 +5,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <climits>
 
 namespace bf {
 
 static constexpr int MaxValueLength = 2047;
+static const QByteArray Utf8Bom("\xEF\xBB\xBF");
 
 Settings::Settings(const QString &path) : m_path(path) {}
 
@@ -19,7 +24,10 @@ void Settings::load() const
     const QDateTime time = info.exists() ? info.lastModified() : QDateTime();
     if (size == m_loadedSize && time == m_loadedTime)
         return;
-    m_sections.clear();
+    m_lines.clear();
+    m_text.clear();
+    m_latin1 = false;
+    m_bom = false;
     m_loadedSize = size;
     m_loadedTime = time;
     m_unreadable = false;
@@ -28,42 +36,98 @@ void Settings::load() const
         // Reads give their defaults, but a write must not replace a file we
         // could not read: it would lose every other setting in it.
         m_unreadable = size >= 0;
+        buildIndex();
         return;
     }
-    const QString text = QString::fromUtf8(file.readAll());
-    Section *current = nullptr;
-    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+    QByteArray bytes = file.readAll();
+    m_bom = bytes.startsWith(Utf8Bom);
+    if (m_bom)
+        bytes.remove(0, Utf8Bom.size());
+    // Older versions, and editors set to the 8-bit code page, wrote the file in
+    // Latin-1. Reading that as UTF-8 would turn every accented letter into a
+    // replacement character and lose it for good at the next write. Read as
+    // Latin-1, every byte comes back as it was (a byte-order mark too).
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    m_text = utf8.decode(bytes);
+    if (utf8.hasError()) {
+        m_text = QString::fromLatin1(bytes);
+        m_latin1 = true;
+    }
+    parse(m_text);
+    buildIndex();
+}
+
+void Settings::parse(const QString &text) const
+{
+    bool inSection = false;
+    const QList<QStringView> lines = QStringView(text).split(QLatin1Char('\n'));
+    m_lines.reserve(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QStringView line = lines[i];
+        if (i == lines.size() - 1 && line.isEmpty())
+            break; // the end of the last line, not a line of its own
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
+        Line l;
+        l.read = line;
         const QStringView trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')))
-            continue;
         if (trimmed.startsWith(QLatin1Char('['))) {
-            const qsizetype close = trimmed.indexOf(QLatin1Char(']'));
-            const QString name = trimmed.mid(1, close < 0 ? -1 : close - 1).trimmed().toString();
-            current = const_cast<Settings *>(this)->findSection(name);
-            if (!current) {
-                m_sections.append(Section{name, {}});
-                current = &m_sections.last();
-            }
-            continue;
+            l.kind = Line::Header;
+            inSection = true;
+        } else if (inSection && !trimmed.startsWith(QLatin1Char(';'))) {
+            l.equals = line.indexOf(QLatin1Char('='));
+            if (l.equals >= 0)
+                l.kind = Line::Entry;
         }
-        if (!current)
-            continue;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0)
-            continue;
-        const QString key = line.left(eq).trimmed().toString();
-        const QString value = line.mid(eq + 1).toString();
-        bool replaced = false;
-        for (Entry &e : current->entries) {
-            if (e.key.compare(key, Qt::CaseInsensitive) == 0) {
-                replaced = true; // the first occurrence wins, as profile readers do
-                break;
+        m_lines.append(std::move(l));
+    }
+}
+
+QString Settings::fold(QStringView name)
+{
+    // Names are nearly always ASCII, folded here without a second copy.
+    QString folded(name.size(), Qt::Uninitialized);
+    QChar *out = folded.data();
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (c >= 0x80)
+            return name.toString().toCaseFolded();
+        out[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+    }
+    return folded;
+}
+
+QStringView Settings::headerName(const Line &l)
+{
+    const QStringView trimmed = l.text().trimmed();
+    const qsizetype close = trimmed.indexOf(QLatin1Char(']'));
+    return trimmed.mid(1, close < 0 ? -1 : close - 1).trimmed();
+}
+
+void Settings::buildIndex() const
+{
+    m_sections.clear();
+    SectionIndex *section = nullptr; // valid until m_sections grows, at a header
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const Line &l = m_lines[i];
+        if (l.kind == Line::Header) {
+            section = &m_sections[fold(headerName(l))];
+            section->lastLine = i;
+        } else if (l.kind == Line::Entry && section) {
+            const QStringView key = entryKey(l);
+            if (findKey(*section, key) < 0) {
+                section->keyLines.append(i);
+                if (!section->bigKeys.isEmpty()) {
+                    section->bigKeys.insert(fold(key), i);
+                } else if (section->keyLines.size() == 16) {
+                    // From here on a search key by key would make reading
+                    // the file grow with the square of the section's length.
+                    for (const qsizetype k : std::as_const(section->keyLines))
+                        section->bigKeys.insert(fold(entryKey(m_lines[k])), k);
+                }
             }
+            section->lastLine = i;
         }
-        if (!replaced)
-            current->entries.append(Entry{key, value});
     }
 }
 
@@ -74,14 +138,21 @@ void Settings::save()
         throw Error(QStringLiteral("Unable to write to %1").arg(m_path));
     }
     QString text;
-    for (const Section &s : std::as_const(m_sections)) {
-        if (s.entries.isEmpty())
-            continue;
-        text += QLatin1Char('[') + s.name + QStringLiteral("]\r\n");
-        for (const Entry &e : s.entries)
-            text += e.key + QLatin1Char('=') + e.value + QStringLiteral("\r\n");
-        text += QStringLiteral("\r\n");
+    qsizetype size = 0;
+    for (const Line &l : std::as_const(m_lines))
+        size += l.text().size() + 2;
+    text.reserve(size);
+    for (const Line &l : std::as_const(m_lines)) {
+        text += l.text();
+        text += QLatin1String("\r\n");
     }
+    bool latin1 = m_latin1;
+    if (latin1)
+        latin1 = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
+    QByteArray bytes = latin1 ? text.toLatin1() : text.toUtf8();
+    if (m_bom)
+        bytes.prepend(Utf8Bom);
+
     QSaveFile file(m_path);
     // Unbuffered, so that the count write() gives is what reached the file.
     bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
@@ -89,7 +160,6 @@ void Settings::save()
         ok = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // A full disk may take only part of the text; committing that would
     // replace the file with a cut-off copy and lose the settings after it.
-    const QByteArray bytes = text.toUtf8();
     if (ok)
         ok = file.write(bytes) == bytes.size();
     if (ok)
@@ -100,35 +170,40 @@ void Settings::save()
         m_loadedSize = -2; // re-read the file as it is on the next access
         throw Error(QStringLiteral("Unable to write to %1").arg(m_path));
     }
+    m_latin1 = latin1;
     const QFileInfo info(m_path);
     m_loadedSize = info.size();
     m_loadedTime = info.lastModified();
 }
 
-const Settings::Section *Settings::findSection(const QString &name) const
+const Settings::SectionIndex *Settings::findSection(const QString &name) const
 {
-    for (const Section &s : m_sections)
-        if (s.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &s;
-    return nullptr;
+    const auto it = m_sections.constFind(fold(name));
+    return it == m_sections.cend() ? nullptr : &it.value();
 }
 
-Settings::Section *Settings::findSection(const QString &name)
+qsizetype Settings::findKey(const QString &section, const QString &key) const
 {
-    for (Section &s : m_sections)
-        if (s.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &s;
-    return nullptr;
+    const SectionIndex *s = findSection(section);
+    return s ? findKey(*s, key) : -1;
+}
+
+qsizetype Settings::findKey(const SectionIndex &section, QStringView key) const
+{
+    if (!section.bigKeys.isEmpty())
+        return section.bigKeys.value(fold(key), -1);
+    for (const qsizetype line : section.keyLines)
+        if (entryKey(m_lines[line]).compare(key, Qt::CaseInsensitive) == 0)
+            return line;
+    return -1;
 }
 
 QString Settings::readString(const QString &section, const QString &key, const QString &def) const
 {
     load();
-    if (const Section *s = findSection(section)) {
-        for (const Entry &e : s->entries)
-            if (e.key.compare(key, Qt::CaseInsensitive) == 0)
-                return e.value.left(MaxValueLength);
-    }
+    const qsizetype line = findKey(section, key);
+    if (line >= 0)
+        return entryValue(m_lines[line]).left(MaxValueLength).toString();
     return def.left(MaxValueLength);
 }
 
@@ -143,7 +218,7 @@ bool Settings::parseInteger(const QString &text, int *value)
         v = t.mid(1).toLongLong(&ok, 16);
     else
         v = t.toLongLong(&ok, 10);
-    if (!ok)
+    if (!ok || v < INT_MIN || v > INT_MAX)
         return false;
     *value = int(v);
     return true;
@@ -167,21 +242,32 @@ void Settings::writeString(const QString &section, const QString &key, const QSt
     // Values are single lines: a line break would start a new key.
     QString v = value;
     v.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    Section *s = findSection(section);
-    if (!s) {
-        m_sections.append(Section{section, {}});
-        s = &m_sections.last();
+    const qsizetype existing = findKey(section, key);
+    if (existing >= 0) {
+        // The key keeps its spelling; only the value changes.
+        Line &l = m_lines[existing];
+        const QString name = entryKey(l).toString();
+        l.setText(name + QLatin1Char('=') + v);
+        l.equals = name.size();
+        save();
+        return;
     }
-    bool found = false;
-    for (Entry &e : s->entries) {
-        if (e.key.compare(key, Qt::CaseInsensitive) == 0) {
-            e.value = v;
-            found = true;
-            break;
-        }
+    Line entry;
+    entry.kind = Line::Entry;
+    entry.setText(key + QLatin1Char('=') + v);
+    entry.equals = key.size();
+    if (const SectionIndex *s = findSection(section)) {
+        m_lines.insert(s->lastLine + 1, entry);
+    } else {
+        if (!m_lines.isEmpty() && !isBlank(m_lines.last()))
+            m_lines.append(Line()); // a blank line before the new section
+        Line header;
+        header.kind = Line::Header;
+        header.setText(QLatin1Char('[') + section + QLatin1Char(']'));
+        m_lines.append(header);
+        m_lines.append(entry);
     }
-    if (!found)
-        s->entries.append(Entry{key, v});
+    buildIndex();
     save();
 }
 
@@ -198,46 +284,98 @@ void Settings::writeBool(const QString &section, const QString &key, bool value)
 void Settings::eraseSection(const QString &section)
 {
     load();
-    bool changed = false;
-    for (qsizetype i = m_sections.size() - 1; i >= 0; --i) {
-        if (m_sections[i].name.compare(section, Qt::CaseInsensitive) == 0) {
-            m_sections.removeAt(i);
-            changed = true;
-        }
+    if (!findSection(section))
+        return;
+    // The header, the keys and the blank lines of the section go; comments and
+    // lines we do not understand are the user's and stay where they were.
+    const QString target = fold(section);
+    bool inTarget = false;
+    QList<Line> kept;
+    kept.reserve(m_lines.size());
+    for (Line &l : m_lines) {
+        if (l.kind == Line::Header)
+            inTarget = fold(headerName(l)) == target;
+        if (inTarget && (l.kind != Line::Other || isBlank(l)))
+            continue;
+        kept.append(std::move(l));
     }
-    if (changed)
-        save();
+    m_lines = std::move(kept);
+    buildIndex();
+    save();
 }
 
 void Settings::deleteKey(const QString &section, const QString &key)
 {
     load();
-    Section *s = findSection(section);
-    if (!s)
+    if (findKey(section, key) < 0)
         return;
-    for (qsizetype i = 0; i < s->entries.size(); ++i) {
-        if (s->entries[i].key.compare(key, Qt::CaseInsensitive) == 0) {
-            s->entries.removeAt(i);
-            save();
-            return;
-        }
+    // Every occurrence goes, so that the key is absent afterwards and a
+    // later duplicate does not come to light.
+    const QString target = fold(section);
+    const QString folded = fold(key);
+    bool inTarget = false;
+    QList<Line> kept;
+    kept.reserve(m_lines.size());
+    for (Line &l : m_lines) {
+        if (l.kind == Line::Header)
+            inTarget = fold(headerName(l)) == target;
+        if (inTarget && l.kind == Line::Entry && fold(entryKey(l)) == folded)
+            continue;
+        kept.append(std::move(l));
     }
+    m_lines = std::move(kept);
+    buildIndex();
+    save();
 }
 
 bool Settings::sectionExists(const QString &section) const
 {
     load();
-    const Section *s = findSection(section);
-    return s && !s->entries.isEmpty();
+    const SectionIndex *s = findSection(section);
+    return s && !s->keyLines.isEmpty();
 }
 
 QStringList Settings::keys(const QString &section) const
 {
     load();
     QStringList list;
-    if (const Section *s = findSection(section))
-        for (const Entry &e : s->entries)
-            list.append(e.key);
+    if (const SectionIndex *s = findSection(section))
+        for (const qsizetype line : s->keyLines)
+            list.append(entryKey(m_lines[line]).toString());
+    return list;
+}
+
+int Settings::lastNumberedSection(int limit) const
+{
+    load();
+    int last = 0;
+    for (auto it = m_sections.cbegin(); it != m_sections.cend(); ++it) {
+        bool ok = false;
+        const int n = it.key().toInt(&ok, 10);
+        if (ok && n > last && n <= limit && !it->keyLines.isEmpty() && QString::number(n) == it.key())
+            last = n;
+    }
+    return last;
+}
+
+QList<std::pair<int, QString>> Settings::numberedValues(const QString &section, int count) const
+{
+    load();
+    QList<std::pair<int, QString>> list;
+    const SectionIndex *s = findSection(section);
+    if (!s)
+        return list;
+    for (const qsizetype line : s->keyLines) {
+        const QStringView key = entryKey(m_lines[line]);
+        bool ok = false;
+        const int n = key.toInt(&ok, 10);
+        // Only the key that a read of QString::number(n) finds counts.
+        if (!ok || n < 0 || n >= count || QString::number(n) != key)
+            continue;
+        list.append({n, entryValue(m_lines[line]).left(MaxValueLength).toString()});
+    }
+    std::sort(list.begin(), list.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
     return list;
 }
 

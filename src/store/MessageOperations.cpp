@@ -114,6 +114,11 @@ WindowUpdate MessageOperations::deleteMessage(const MessageSelection &selection)
     if (!selection.hasSelectedRow())
         return update;
 
+    // The buttons go off before the store is touched, so that a delete that
+    // fails leaves them off rather than offering commands on a message that
+    // may no longer be there.
+    if (m_disableMessageButtons)
+        m_disableMessageButtons();
     if (m_settings.readBool(options, QStringLiteral("MoveToTrashOnDel"), true) &&
         trimmedName(selection.mailbox) != Trash)
         MoveMessage(selection, Trash);

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace bf
 {
 
@@ -28,6 +30,13 @@ public:
     MessageOperations(TDataForm &data, const Settings &settings, Dialogs &dialogs)
         : m_data(data), m_settings(settings), m_dialogs(dialogs)
     {
+    }
+
+    // Called by Delete once it is answered and about to change the store,
+    // to disable the six message buttons before any store work.
+    void setMessageButtonsDisabler(std::function<void()> disable)
+    {
+        m_disableMessageButtons = std::move(disable);
     }
 
     // Deletes the selected message: moves it to Trash when MoveToTrashOnDel
@@ -68,6 +77,7 @@ private:
     TDataForm &m_data;
     const Settings &m_settings;
     Dialogs &m_dialogs;
+    std::function<void()> m_disableMessageButtons;
 };
 
 } // namespace bf

@@ -1,5 +1,6 @@
 #include "MessageRecord.h"
 
+#include "common/TextLines.h"
 #include "store/TDataForm.h"
 
 #include <QDir>
@@ -30,10 +31,9 @@ QString sizeText(const QString &hdrs, const QString &msg) { return sizeText(hdrs
 
 QStringList attachmentEntries(const QString &attcs)
 {
-    QStringList lines = attcs.split(QStringLiteral("\r\n"));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+    // Lists written by hand or by other tools may end their lines with a lone
+    // LF or CR; an entry is never a name with a line break in it.
+    return splitLines(attcs);
 }
 
 QString attachmentText(bool hasAttc, const QString &attcs)

@@ -21,7 +21,8 @@ QString sizeText(const QString &hdrs, const QString &msg);
 
 // "no", or "yes " and the number of entries of an attachment list.
 QString attachmentText(bool hasAttc, const QString &attcs);
-// The entries of an attachment list (lines of ATTCS; a trailing line end adds none).
+// The entries of an attachment list: the lines of ATTCS, ended by CR LF, LF or
+// CR alike; a trailing line end adds none.
 QStringList attachmentEntries(const QString &attcs);
 // The attachment list of one message (empty when it has none).
 QString attachmentList(TDataForm &data, const QString &mailbox, qint64 id);

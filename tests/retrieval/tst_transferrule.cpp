@@ -82,6 +82,10 @@ private slots:
         settings.writeInteger(s, QStringLiteral("FileTypeCount"), 3);
         QCOMPARE(readSkipList(settings),
                  QStringList({QStringLiteral("pif"), QStringLiteral(" BAT")}));
+        // A count far beyond the keys reads the keys there are.
+        settings.writeInteger(s, QStringLiteral("FileTypeCount"), 2000000000);
+        QCOMPARE(readSkipList(settings),
+                 QStringList({QStringLiteral("pif"), QStringLiteral(" BAT"), QStringLiteral("exe")}));
     }
 };
 

@@ -47,8 +47,21 @@ private slots:
         QTest::newRow("empty") << QString() << QString();
         QTest::newRow("blank kept") << QStringLiteral(" ") << QStringLiteral("64*");
         QTest::newRow("star") << QStringLiteral("*") << QStringLiteral("84*");
-        QTest::newRow("non-ASCII as UTF-8 bytes")
-            << QString::fromUtf8("\xc3\xa9") << QStringLiteral("390*338*");
+        QTest::newRow("Latin-1 from its 8-bit code")
+            << QString::fromUtf8("\xc3\xa9") << QStringLiteral("466*");
+        QTest::newRow("Latin-1 upper half")
+            << QString::fromUtf8("\xc2\xa3\xc3\xbf\xc3\x80") << QStringLiteral("326*510*384*");
+        QTest::newRow("beyond Latin-1 as UTF-8 bytes")
+            << QString::fromUtf8("\xd0\xb6") << QStringLiteral("416*364*");
+        QTest::newRow("euro sign as UTF-8 bytes")
+            << QString::fromUtf8("\xe2\x82\xac") << QStringLiteral("452*260*344*");
+        QTest::newRow("Latin-1 then beyond")
+            << QString::fromUtf8("\xc3\xa9\xd0\xb6x") << QStringLiteral("466*416*364*240*");
+        QTest::newRow("beyond then Latin-1")
+            << QString::fromUtf8("\xe2\x82\xac\xc3\xa9") << QStringLiteral("452*260*344*466*");
+        QTest::newRow("outside the BMP")
+            << QString::fromUtf8("\xf0\x9f\x98\x80\xc3\xa9")
+            << QStringLiteral("480*318*304*256*466*");
     }
     void scramble()
     {
@@ -74,6 +87,11 @@ private slots:
         QTest::newRow("lone star") << QStringLiteral("*") << QString();
         QTest::newRow("Latin-1 byte from older files")
             << QStringLiteral("466*") << QString::fromUtf8("\xc3\xa9");
+        // Earlier versions scrambled the UTF-8 bytes of every character.
+        QTest::newRow("UTF-8 of a Latin-1 letter, written before")
+            << QStringLiteral("390*338*") << QString::fromUtf8("\xc3\xa9");
+        QTest::newRow("UTF-8 of a mixed password, written before")
+            << QStringLiteral("194*390*338*416*364*") << QString::fromUtf8("a\xc3\xa9\xd0\xb6");
     }
     void unscramble()
     {
@@ -104,6 +122,24 @@ private slots:
         QCOMPARE(a, AccountRecord());
         QVERIFY(a.isPop);
         QVERIFY(!a.isSsl);
+    }
+
+    // Every account is a section: a count of a million in a file of a few
+    // sections must not make menus and loops run through a million accounts.
+    void countIsBoundedByTheSections()
+    {
+        {
+            QFile f(path());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[Accounts]\r\nAccCount=1000000\r\n[1]\r\nEM=a@x\r\n[2]\r\nEM=b@x\r\n");
+        }
+        Settings s(path());
+        AccountList list(s);
+        QCOMPARE(list.count(), 2);
+        QCOMPARE(list.labels(), QStringList({QStringLiteral("a@x"), QStringLiteral("b@x")}));
+        // A gap inside the count stays an (empty) account, as the numbering says.
+        s.eraseSection(QStringLiteral("1"));
+        QCOMPARE(list.count(), 2);
     }
 
     void negativeCountReadsAsNone()

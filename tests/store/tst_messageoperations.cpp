@@ -179,8 +179,42 @@ private slots:
         setOption("WarnOnDel", false);
         ScriptedDialogs dialogs;
         MessageOperations ops(m_store->data(), m_store->settings(), dialogs);
+        int disabled = 0;
+        ops.setMessageButtonsDisabler([&] { ++disabled; });
         QVERIFY_THROWS_EXCEPTION(Error, ops.deleteMessage(selected(In, id)));
         QCOMPARE(m_store->count(QStringLiteral("TrashMBX")), 0);
+        // The buttons were disabled before the store work that failed.
+        QCOMPARE(disabled, 1);
+    }
+
+    // The buttons go off only once the delete is under way: not when it is
+    // refused, answered No or has no row.
+    void deleteDisablesTheButtonsOnlyWhenItProceeds_data()
+    {
+        QTest::addColumn<int>("answer"); // -1: not asked (nothing selected)
+        QTest::addColumn<bool>("hasRow");
+        QTest::addColumn<int>("disabled");
+        QTest::newRow("answered Yes") << 1 << true << 1;
+        QTest::newRow("answered No") << 0 << true << 0;
+        QTest::newRow("no selected row") << 1 << false << 0;
+    }
+    void deleteDisablesTheButtonsOnlyWhenItProceeds()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, hasRow);
+        QFETCH(int, disabled);
+        const qint64 id = m_store->add(In, QStringLiteral("Subject: s"), QString());
+        show(In);
+        ScriptedDialogs dialogs;
+        expectDeleteQuestion(dialogs, answer == 1);
+        MessageSelection s = selected(In, id);
+        if (!hasRow)
+            s.row = -1;
+        MessageOperations ops(m_store->data(), m_store->settings(), dialogs);
+        int calls = 0;
+        ops.setMessageButtonsDisabler([&] { ++calls; });
+        ops.deleteMessage(s);
+        QCOMPARE(calls, disabled);
     }
 
     void transferToTheSameMailbox()

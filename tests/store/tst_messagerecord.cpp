@@ -33,6 +33,28 @@ private slots:
         QTest::newRow("empty list") << true << QString() << QStringLiteral("no");
         QTest::newRow("three") << true << QStringLiteral("a\r\nb\r\nc\r\n") << QStringLiteral("yes 3");
         QTest::newRow("no final line end") << true << QStringLiteral("a\r\nb") << QStringLiteral("yes 2");
+        QTest::newRow("LF line ends") << true << QStringLiteral("a\nb\nc\n") << QStringLiteral("yes 3");
+        QTest::newRow("CR line ends") << true << QStringLiteral("a\rb\r") << QStringLiteral("yes 2");
+        QTest::newRow("mixed line ends")
+            << true << QStringLiteral("a\r\nb\nc\rd") << QStringLiteral("yes 4");
+    }
+
+    void attachmentEntries_data()
+    {
+        QTest::addColumn<QString>("attcs");
+        QTest::addColumn<QStringList>("entries");
+        const QStringList two{QStringLiteral("a.pdf"), QStringLiteral("b c.txt")};
+        QTest::newRow("CR LF") << QStringLiteral("a.pdf\r\nb c.txt\r\n") << two;
+        QTest::newRow("LF") << QStringLiteral("a.pdf\nb c.txt\n") << two;
+        QTest::newRow("CR") << QStringLiteral("a.pdf\rb c.txt") << two;
+        QTest::newRow("LF then CR LF") << QStringLiteral("a.pdf\nb c.txt\r\n") << two;
+        QTest::newRow("empty") << QString() << QStringList();
+    }
+    void attachmentEntries()
+    {
+        QFETCH(QString, attcs);
+        QFETCH(QStringList, entries);
+        QCOMPARE(MessageRecord::attachmentEntries(attcs), entries);
     }
     void attachmentText()
     {

@@ -12,11 +12,13 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStyle>
 #include <QToolButton>
@@ -137,6 +139,24 @@ void TInBoxFrm::buildList()
     m_list->installEventFilter(this);
     m_list->viewport()->installEventFilter(this);
     connect(m_list, &QWidget::customContextMenuRequested, this, &TInBoxFrm::openContextMenu);
+    // Whatever moved the selection (Home, End, the page keys, typing a
+    // subject's first letters, a command), the text pane must show the
+    // selected message: Delete, Reply and the others act on that one.
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TInBoxFrm::selectionMoved);
+}
+
+void TInBoxFrm::selectionMoved()
+{
+    // Keys and clicks act when released; a selection they move now is shown
+    // then. Anything else is shown at once.
+    if (m_quiet)
+        return;
+    if (m_inputDown) {
+        m_selectionPending = true;
+        return;
+    }
+    run([this] { listClick(); });
 }
 
 void TInBoxFrm::buildContextMenu()
@@ -240,11 +260,18 @@ void TInBoxFrm::selectRow(int row)
 
 void TInBoxFrm::removeMessageRow(int row)
 {
+    // The list would select the next row when the current one goes, and
+    // selecting shows a message and marks it read: after a delete or a move
+    // nothing is selected and nothing else is shown.
+    const QScopedValueRollback quiet(m_quiet, true);
+    m_list->selectionModel()->clearSelection();
+    m_list->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     m_model->removeMessageRow(row);
 }
 
 void TInBoxFrm::listClick()
 {
+    m_selectionPending = false;
     const int row = selectedRow();
     if (row < 0) {
         emit messageButtonsChanged(false);
@@ -261,8 +288,10 @@ void TInBoxFrm::listClick()
     // filter re-reads the keys of the whole mailbox on every click.
     const std::optional<MessageRow> message = MessageRow::read(m_data, id);
     if (!message) {
-        // Deleted elsewhere since the listing: show nothing, store nothing.
+        // Deleted elsewhere since the listing: show nothing, store nothing,
+        // and offer no command on a message that is not there.
         clearMessageView(true);
+        emit messageButtonsChanged(false);
         return;
     }
     const int status = message->status;
@@ -301,18 +330,30 @@ void TInBoxFrm::closeEvent(QCloseEvent *event)
 
 bool TInBoxFrm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_list && event->type() == QEvent::KeyRelease) {
-        // Keys act when released: Delete deletes, the arrows show the newly
-        // selected message; other movement keys only move the selection.
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        m_inputDown = true;
+    } else if (watched == m_list && event->type() == QEvent::KeyRelease) {
+        // Keys act when released: Delete runs the Delete command (which says
+        // so when no message is selected), the arrows show the selected
+        // message again, and any key that moved the selection shows the
+        // newly selected message.
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->isAutoRepeat())
             return false;
+        m_inputDown = false;
         if (key->key() == Qt::Key_Delete)
-            emit commandRequested(MainAction::DeleteButton);
-        else if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)
+            emit commandRequested(MainAction::Delete);
+        else if (m_selectionPending || key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)
+            run([this] { listClick(); });
+    } else if (watched == m_list && event->type() == QEvent::FocusOut) {
+        // A release that goes to another window must not leave the moved
+        // selection unshown.
+        m_inputDown = false;
+        if (m_selectionPending)
             run([this] { listClick(); });
     } else if (watched == m_list->viewport()) {
         if (event->type() == QEvent::MouseButtonPress) {
+            m_inputDown = true;
             // A click below the rows leaves nothing selected.
             const auto *mouse = static_cast<QMouseEvent *>(event);
             if (!m_list->indexAt(mouse->position().toPoint()).isValid()) {
@@ -321,8 +362,9 @@ bool TInBoxFrm::eventFilter(QObject *watched, QEvent *event)
                                                           QItemSelectionModel::NoUpdate);
             }
         } else if (event->type() == QEvent::MouseButtonRelease) {
+            m_inputDown = false;
             const auto *mouse = static_cast<QMouseEvent *>(event);
-            if (mouse->button() == Qt::LeftButton)
+            if (mouse->button() == Qt::LeftButton || m_selectionPending)
                 run([this] { listClick(); });
         }
     }

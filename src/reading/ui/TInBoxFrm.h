@@ -57,10 +57,13 @@ public:
 
     // The selected row, or -1.
     int selectedRow() const;
-    // Selects a row, focuses the list and scrolls the row into view; the
-    // message is not shown (listClick() does that).
+    // Selects a row, focuses the list and scrolls the row into view. Every
+    // change of the selection, this one included, shows the selected message
+    // as listClick() does (a change made by a key or a click when it is
+    // released).
     void selectRow(int row);
-    // Removes a row and its identifier entry (after a message was deleted or moved).
+    // Removes a row and its identifier entry (after a message was deleted or
+    // moved), leaving nothing selected; no other message is shown.
     void removeMessageRow(int row);
 
     // What a click on the list does: with a selected row, enables the message
@@ -111,6 +114,7 @@ private:
     void buildContextMenu();
     void openContextMenu(const QPoint &pos);
     void run(const std::function<void()> &command);
+    void selectionMoved();
 
     TDataForm &m_data;
     Dialogs &m_dialogs;
@@ -129,6 +133,12 @@ private:
     QMenu *m_contextMenu = nullptr;
     QMenu *m_contextTransfer = nullptr;
     QMenu *m_contextStatus = nullptr;
+    // A key or mouse button went down on the list and is not yet released.
+    bool m_inputDown = false;
+    // The selection moved while m_inputDown; the release shows it.
+    bool m_selectionPending = false;
+    // Set while the window itself changes the selection without showing.
+    bool m_quiet = false;
 };
 
 } // namespace bf

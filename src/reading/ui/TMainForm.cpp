@@ -242,11 +242,9 @@ void TMainForm::UpdateMailboxIndex()
         w->listMailbox();
         listed = true;
     });
-    // The selection follows the position, not the message.
-    if (listed && row >= 0 && row < w->messageCount()) {
+    // The selection follows the position, not the message; selecting shows it.
+    if (listed && row >= 0 && row < w->messageCount())
         w->selectRow(row);
-        run([w] { w->listClick(); });
-    }
 }
 
 void TMainForm::selectMailbox(const QString &name)

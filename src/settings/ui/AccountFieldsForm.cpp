@@ -1,6 +1,7 @@
 #include "AccountFieldsForm.h"
 
 #include "settings/PasswordScrambling.h"
+#include "settings/ui/PasswordStars.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -22,6 +23,7 @@ AccountFieldsForm::AccountFieldsForm(const QString &passwordCaption,
     userName = new QLineEdit(this);
     password = new QLineEdit(this);
     password->setEchoMode(QLineEdit::Password);
+    maskWithStars(password);
     hidePassword = new QCheckBox(QStringLiteral("Hide password when typing"), this);
     hidePassword->setChecked(true);
     connect(hidePassword, &QCheckBox::toggled, this, [this](bool hide) {

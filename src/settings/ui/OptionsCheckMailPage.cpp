@@ -200,9 +200,10 @@ void OptionsCheckMailPage::fill(const Settings &settings)
     const int count = settings.readInteger(skipSection(), countKey(), 0);
     m_skip->setChecked(count > 0);
     if (count > 0) {
-        for (int i = 0; i < count; ++i)
-            m_list->addTopLevelItem(new QTreeWidgetItem(
-                QStringList{settings.readString(skipSection(), QString::number(i), QString())}));
+        // The entries that exist, in key order; a count beyond them adds no
+        // empty rows (a count of a million would fill the list for minutes).
+        for (const auto &[number, entry] : settings.numberedValues(skipSection(), count))
+            m_list->addTopLevelItem(new QTreeWidgetItem(QStringList{entry}));
     } else {
         // Suggestions only: not in force until the box is ticked.
         m_list->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("pif")}));

@@ -154,7 +154,7 @@ void TOptionsFrm::showHelp()
     if (m_help)
         m_help(topic);
     else
-        HelpViewer::showTopic(HelpFile::path(m_context.programFolder), topic);
+        HelpViewer::showTopic(HelpFile::path(m_context.programFolder), topic, this);
 }
 
 } // namespace bf

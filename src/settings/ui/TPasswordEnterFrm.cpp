@@ -1,5 +1,7 @@
 #include "TPasswordEnterFrm.h"
 
+#include "settings/ui/PasswordStars.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -24,6 +26,7 @@ TPasswordEnterFrm::TPasswordEnterFrm(QWidget *parent) : QDialog(parent)
 
     m_ui.password = new QLineEdit(this);
     m_ui.password->setEchoMode(QLineEdit::Password);
+    maskWithStars(m_ui.password);
     m_ui.hide = new QCheckBox(QStringLiteral("Hide"), this);
     m_ui.hide->setChecked(true);
     connect(m_ui.hide, &QCheckBox::toggled, this, [this](bool hide) {

@@ -73,6 +73,7 @@ void MessageCommands::deleteMessage()
     MessageWindow *window = activeMessageWindow();
     const MessageSelection s = selection(window);
     MessageOperations ops(m_main.data(), m_main.settings(), m_main.dialogs());
+    ops.setMessageButtonsDisabler([this] { m_main.setMessageButtonsEnabled(false); });
     apply(window, s.row, ops.deleteMessage(s));
 }
 

@@ -729,22 +729,60 @@ private slots:
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.at(0).at(1).toString(), window()->identifier(1));
 
-        QTest::keyClick(view, Qt::Key_PageDown);
+        // Every key that moves the selection shows the newly selected
+        // message when it is released.
+        QTest::keyPress(view, Qt::Key_PageDown);
         QVERIFY(window()->selectedRow() > 1);
+        QCOMPARE(shown.size(), 1);
+        QTest::keyRelease(view, Qt::Key_PageDown);
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.at(1).at(1).toString(), window()->identifier(window()->selectedRow()));
         QTest::keyClick(view, Qt::Key_End);
         QCOMPARE(window()->selectedRow(), 39);
-        QCOMPARE(shown.size(), 1); // moved without showing
+        QCOMPARE(shown.size(), 3);
+        QCOMPARE(shown.at(2).at(1).toString(), window()->identifier(39));
 
         QTest::keyClick(view, Qt::Key_Up);
-        QCOMPARE(shown.size(), 2);
-        QCOMPARE(shown.at(1).at(1).toString(), window()->identifier(38));
+        QCOMPARE(shown.size(), 4);
+        QCOMPARE(shown.at(3).at(1).toString(), window()->identifier(38));
 
-        QSignalSpy deleted(main().action(MainAction::DeleteButton), &QAction::triggered);
+        // The Delete key runs the Delete command (the menu item, which is
+        // never disabled), not the toolbar button.
+        QSignalSpy deleted(main().action(MainAction::Delete), &QAction::triggered);
         m_dialogs->expectMessage(QStringLiteral("Are you sure you want to delete this message?"),
                                  QStringLiteral("Question"), Dialogs::Icon::Information,
                                  Dialogs::Buttons(Dialogs::Yes) | Dialogs::No, Dialogs::No);
         QTest::keyClick(view, Qt::Key_Delete);
         QCOMPARE(deleted.size(), 1);
+    }
+
+    // Attachment lists written with LF or CR line ends (by hand or by other
+    // tools) are counted and shown entry by entry, as CR LF ones are.
+    void attachmentListsWithAnyLineEnd_data()
+    {
+        QTest::addColumn<QString>("attcs");
+        QTest::newRow("CR LF") << QStringLiteral("a.pdf\r\nb.txt\r\n");
+        QTest::newRow("LF") << QStringLiteral("a.pdf\nb.txt\n");
+        QTest::newRow("CR") << QStringLiteral("a.pdf\rb.txt");
+    }
+    void attachmentListsWithAnyLineEnd()
+    {
+        QFETCH(QString, attcs);
+        prepare([&](TDataForm &data) {
+            const qint64 id = addMessage(data, QStringLiteral("In"), 1, QStringLiteral("x"));
+            Statement(data.database(), QStringLiteral("UPDATE InMBX SET HasAttc = 1")).exec();
+            Statement st(data.database(),
+                         QStringLiteral("INSERT INTO Attachm (MSGID, MbxID, ATTCS) VALUES (?1, 'In', ?2)"));
+            st.bind(1, id).bind(2, attcs);
+            st.exec();
+        });
+        QVERIFY(start());
+        QCOMPARE(window()->model()->row(0).attachmentText(), QStringLiteral("yes 2"));
+        clickRow(0);
+        QTreeWidget *strip = window()->attachmentList();
+        QCOMPARE(strip->topLevelItemCount(), 2);
+        QCOMPARE(strip->topLevelItem(0)->text(0), QStringLiteral("a.pdf"));
+        QCOMPARE(strip->topLevelItem(1)->text(0), QStringLiteral("b.txt"));
     }
 
     void contextMenuRunsTheMainCommands()

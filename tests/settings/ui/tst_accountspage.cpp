@@ -430,6 +430,31 @@ private slots:
         QVERIFY(!opened);
     }
 
+    // Every password field masks with "*", whatever the platform's style
+    // would use; unmasking and masking again keeps it.
+    void passwordFieldsMaskWithStars()
+    {
+        Settings s(path());
+        ScriptedDialogs d;
+        OptionsAccountsPage page(s, d);
+        TEditUserAccountFrm editor;
+        TPasswordEnterFrm prompt;
+        const struct {
+            QLineEdit *field;
+            QCheckBox *hide;
+        } fields[] = {{page.fields()->password, page.fields()->hidePassword},
+                      {editor.fields()->password, editor.fields()->hidePassword},
+                      {prompt.controls().password, prompt.controls().hide}};
+        for (const auto &f : fields) {
+            f.field->setText(QString::fromUtf8("p\xc3\xa9w"));
+            QCOMPARE(f.field->displayText(), QStringLiteral("***"));
+            f.hide->setChecked(false);
+            QCOMPARE(f.field->displayText(), QString::fromUtf8("p\xc3\xa9w"));
+            f.hide->setChecked(true);
+            QCOMPARE(f.field->displayText(), QStringLiteral("***"));
+        }
+    }
+
     void passwordPrompt()
     {
         TPasswordEnterFrm prompt;

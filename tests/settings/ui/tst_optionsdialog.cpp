@@ -1,4 +1,5 @@
 #include "ScriptedDialogs.h"
+#include "assistance/ui/HelpViewer.h"
 #include "settings/AccountList.h"
 #include "settings/PasswordScrambling.h"
 #include "settings/Settings.h"
@@ -24,6 +25,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -192,6 +194,39 @@ private slots:
         QTreeWidget *accounts = dlg.accountsPage()->list();
         QCOMPARE(accounts->topLevelItemCount(), 1);
         QCOMPARE(accounts->topLevelItem(0)->text(1), QStringLiteral("Imap"));
+    }
+
+    // A count far beyond the entries shows the entries there are, not a
+    // list of empty rows.
+    void skipListCountBeyondTheEntries()
+    {
+        writeFile("[SkipAttachments]\r\nFileTypeCount=1000000\r\n1=bat\r\n0=exe\r\n");
+        Settings s(path());
+        ScriptedDialogs d;
+        TOptionsFrm dlg(s, d, context());
+        dlg.show();
+        QVERIFY(dlg.checkMailPage()->skipBox()->isChecked());
+        QCOMPARE(dlg.checkMailPage()->extensions(),
+                 (QStringList{QStringLiteral("exe"), QStringLiteral("bat")}));
+    }
+
+    // Without a hook, Help opens the help window in front of the dialog, as
+    // a window of the dialog's own, so that it can be used while the dialog
+    // is open.
+    void helpWindowBelongsToTheDialog()
+    {
+        Settings s(path());
+        ScriptedDialogs d;
+        TOptionsFrm dlg(s, d, context());
+        dlg.setWindowModality(Qt::ApplicationModal);
+        dlg.show();
+        dlg.setPage(TOptionsFrm::CheckMailPage);
+        dlg.helpButton()->click();
+        HelpViewer *help = dlg.findChild<HelpViewer *>();
+        QVERIFY(help);
+        QVERIFY(help->isWindow());
+        QVERIFY(help->isVisible());
+        QCOMPARE(help->browser()->source().fragment(), QStringLiteral("HID_CHECKMAILOPT"));
     }
 
     void missingStartMailboxShowsIn()

@@ -66,6 +66,13 @@ class TstMessageCommands : public QObject
             .toString();
     }
     void trigger(MainAction action) { main().action(action)->trigger(); }
+    // Deletes a message of In straight in the store, as another program might.
+    void removeBehindTheWindow(qint64 id)
+    {
+        Statement st(m_session->data().database(), QStringLiteral("DELETE FROM InMBX WHERE ID = ?1"));
+        st.bind(1, id);
+        st.exec();
+    }
     void expectDeleteQuestion(bool yes)
     {
         m_dialogs->expectMessage(QStringLiteral("Are you sure you want to delete this message?"),
@@ -194,6 +201,124 @@ private slots:
         QCOMPARE(subjects(), QStringList{QStringLiteral("one")});
         QCOMPARE(m_store->count(QStringLiteral("InMBX")), 1);
         QCOMPARE(m_store->count(QStringLiteral("TrashMBX")), 0);
+        // The buttons went off before the store work and stay off.
+        QVERIFY(!main().action(MainAction::EditButton)->isEnabled());
+        QVERIFY(!main().action(MainAction::DeleteButton)->isEnabled());
+    }
+
+    void deleteOfAMessageGoneElsewhereLeavesTheButtonsOff()
+    {
+        const qint64 id = add(In, QStringLiteral("one"));
+        start();
+        clickRow(0);
+        removeBehindTheWindow(id);
+        expectDeleteQuestion(true);
+        m_dialogs->expectMessage(QStringLiteral("The message %1 is no longer in the mailbox In.").arg(id),
+                                 QStringLiteral("Brightfern mail"), Dialogs::Icon::Error,
+                                 Dialogs::Ok, Dialogs::Ok);
+        trigger(MainAction::DeleteButton);
+        QVERIFY(m_dialogs->allUsed());
+        QVERIFY(!main().action(MainAction::EditButton)->isEnabled());
+        QVERIFY(!main().action(MainAction::PrintButton)->isEnabled());
+    }
+
+    void deleteKeyWithNothingSelected()
+    {
+        add(In, QStringLiteral("one"));
+        start();
+        QVERIFY(!main().action(MainAction::DeleteButton)->isEnabled());
+        m_dialogs->expectInformation(QStringLiteral("Please select message to delete first."));
+        QTest::keyClick(window()->messageList(), Qt::Key_Delete);
+        QVERIFY(m_dialogs->allUsed());
+        QCOMPARE(m_store->count(QStringLiteral("InMBX")), 1);
+    }
+
+    void clickOnAVanishedMessageDisablesTheButtons()
+    {
+        add(In, QStringLiteral("one"));
+        const qint64 two = add(In, QStringLiteral("two"));
+        start();
+        clickRow(0);
+        QVERIFY(main().action(MainAction::DeleteButton)->isEnabled());
+        removeBehindTheWindow(two); // deleted by another window or program
+        clickRow(1);
+        QCOMPARE(window()->textPane()->toPlainText(), QString());
+        QVERIFY(!main().action(MainAction::DeleteButton)->isEnabled());
+        QVERIFY(!main().action(MainAction::ReplyButton)->isEnabled());
+        // Delete now says that nothing is selected instead of failing.
+        m_dialogs->expectInformation(QStringLiteral("Please select message to delete first."));
+        trigger(MainAction::Delete);
+    }
+
+    // However the selection moved, the pane shows the selected message, and
+    // Delete deletes that one and no other.
+    void theShownMessageIsTheSelectedOne_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("subject");
+        QTest::newRow("End") << QStringLiteral("End") << QStringLiteral("m29");
+        QTest::newRow("Home") << QStringLiteral("Home") << QStringLiteral("m00");
+        QTest::newRow("Page Down") << QStringLiteral("PageDown") << QString();
+        QTest::newRow("Page Up") << QStringLiteral("PageUp") << QString();
+        QTest::newRow("typing") << QStringLiteral("typing") << QString();
+        QTest::newRow("a command") << QStringLiteral("select") << QStringLiteral("m17");
+    }
+    void theShownMessageIsTheSelectedOne()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, subject);
+        for (int i = 0; i < 30; ++i)
+            add(In, QStringLiteral("m%1").arg(i, 2, 10, QLatin1Char('0')));
+        start();
+        QTreeView *view = window()->messageList();
+        clickRow(3);
+        view->setFocus();
+        if (how == QLatin1String("Home") || how == QLatin1String("PageUp"))
+            QTest::keyClick(view, Qt::Key_End);
+        const QString before = window()->textPane()->toPlainText();
+        if (how == QLatin1String("End"))
+            QTest::keyClick(view, Qt::Key_End);
+        else if (how == QLatin1String("Home"))
+            QTest::keyClick(view, Qt::Key_Home);
+        else if (how == QLatin1String("PageDown"))
+            QTest::keyClick(view, Qt::Key_PageDown);
+        else if (how == QLatin1String("PageUp"))
+            QTest::keyClick(view, Qt::Key_PageUp);
+        else if (how == QLatin1String("typing"))
+            QTest::keyClicks(view, QStringLiteral("a")); // the next sender "a@x"
+        else
+            window()->selectRow(17);
+        const int row = window()->selectedRow();
+        QVERIFY(row >= 0);
+        const QString selected = subjects().at(row);
+        if (!subject.isEmpty())
+            QCOMPARE(selected, subject);
+        QVERIFY(window()->textPane()->toPlainText() != before);
+        QVERIFY2(window()->textPane()->toPlainText().endsWith(selected),
+                 qPrintable(window()->textPane()->toPlainText()));
+        QVERIFY(main().action(MainAction::DeleteButton)->isEnabled());
+
+        expectDeleteQuestion(true);
+        trigger(MainAction::DeleteButton);
+        QVERIFY(!subjects().contains(selected));
+        QCOMPARE(subjects().size(), 29);
+        main().navigator().viewStandardMailbox(Trash);
+        QCOMPARE(subjects(), QStringList{selected});
+    }
+
+    // Removing the selected row must not select and show (and so mark read)
+    // the next message.
+    void deleteLeavesTheNextMessageUnread()
+    {
+        add(In, QStringLiteral("one"));
+        add(In, QStringLiteral("two"), 0);
+        start();
+        clickRow(0);
+        expectDeleteQuestion(true);
+        trigger(MainAction::DeleteButton);
+        verifyRemoved({QStringLiteral("two")});
+        QCOMPARE(statusCaption(0), QStringLiteral("Unread"));
+        QCOMPARE(m_store->column(In, 2, QStringLiteral("READ")).toInt(), 0);
     }
 
     void changeStatusThroughTheHiddenMenu_data()

@@ -1,0 +1,29 @@
+#include "HelpFile.h"
+
+#include <QFileInfo>
+
+namespace bf
+{
+
+QString HelpFile::locate(const QString &programFolder, const QString &name)
+{
+    const QString beside = programFolder + QLatin1Char('/') + name;
+    if (QFileInfo(beside).isFile())
+        return beside;
+    const QString inside = builtIn(name);
+    if (QFileInfo(inside).isFile())
+        return inside;
+    return beside;
+}
+
+QString HelpFile::path(const QString &programFolder)
+{
+    return locate(programFolder, fileName());
+}
+
+QString HelpFile::tipsPath(const QString &programFolder)
+{
+    return locate(programFolder, tipsFileName());
+}
+
+} // namespace bf
