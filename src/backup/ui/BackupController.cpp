@@ -75,9 +75,11 @@ void BackupController::createBackup()
     const QString archive = StoreBackup::archivePath(dialog.selectedFolder(), today);
     StoreBackup backup(m_main.data(), m_component);
     const bool ok = withProgress(QStringLiteral("Create backup"), [&] { return backup.createBackup(archive); });
+    // A run the user stopped (Cancel in the progress window or at the disk
+    // question) returns false without an error: nothing to report then.
     if (ok)
         m_main.dialogs().information(StoreBackup::backupDoneText(archive));
-    else
+    else if (m_component.errorCode() != 0)
         m_main.dialogs().error(StoreBackup::backupFailedText());
 }
 
@@ -117,8 +119,9 @@ bool BackupController::restoreFrom(const QString &archive)
         m_main.dialogs().information(StoreBackup::restoreDoneText(leftAlone));
         return true;
     }
-    m_main.dialogs().message(StoreBackup::restoreFailedText(), QStringLiteral("Information"),
-                             Dialogs::Icon::Warning, Dialogs::Ok);
+    if (m_component.errorCode() != 0)
+        m_main.dialogs().message(StoreBackup::restoreFailedText(), QStringLiteral("Information"),
+                                 Dialogs::Icon::Warning, Dialogs::Ok);
     return false;
 }
 

@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -172,6 +174,45 @@ private slots:
         restoreWith({archive()});
         QCOMPARE(window()->messageCount(), 2);
         addMessages(1);
+        QCOMPARE(window()->messageCount(), 3);
+    }
+
+    // The component's error box, then the command's own message.
+    void failedBackupIsReportedTwice()
+    {
+        if (!QFileInfo(QStringLiteral("/proc")).isDir())
+            QSKIP("needs a folder where no file can be created");
+        m_dialogs->expectError(QStringLiteral("Cannot write to archive"));
+        m_dialogs->expectError(StoreBackup::backupFailedText());
+        backUpTo(QStringLiteral("/proc"));
+        QVERIFY(StoreBackup::backupFailedText().endsWith(QStringLiteral(" at support@brightfern.example.org.")));
+    }
+
+    void damagedBlockIsReportedTwiceAndTheDialogStays()
+    {
+        addMessages(2);
+        m_dialogs->expectInformation(StoreBackup::backupDoneText(archive()));
+        backUpTo(m_out->path());
+        // Spoil the check sum of the first block.
+        QFile f(archive());
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        const qint32 nameLen = qFromLittleEndian<qint32>(bytes.constData() + 12);
+        const qsizetype blockAt = 12 + 4 + nameLen + 4 + 4;
+        const qint32 n = qFromLittleEndian<qint32>(bytes.constData() + blockAt);
+        QVERIFY(n > 0);
+        bytes[blockAt + 4 + n - 1] = char(bytes[blockAt + 4 + n - 1] ^ 0x55);
+        f.seek(0);
+        f.write(bytes);
+        f.close();
+
+        addMessages(1);
+        m_dialogs->expectQuestion(StoreBackup::restoreQuestion(), true);
+        m_dialogs->expectError(QStringLiteral("Compression error"));
+        m_dialogs->expectMessage(QStringLiteral("An error was found, contact the author of report the error!"),
+                                 QStringLiteral("Information"), Dialogs::Icon::Warning, Dialogs::Ok,
+                                 Dialogs::Ok);
+        restoreWith({archive()});
         QCOMPARE(window()->messageCount(), 3);
     }
 
