@@ -34,7 +34,10 @@ static double shell(const QString &command)
     return t.elapsed() / 1000.0;
 }
 
-static QString quoted(const QString &path) { return QLatin1Char('\'') + path + QLatin1Char('\''); }
+static QString quoted(const QString &path)
+{
+    return QLatin1Char('\'') + path + QLatin1Char('\'');
+}
 
 int main(int argc, char **argv)
 {
@@ -44,7 +47,8 @@ int main(int argc, char **argv)
     std::unique_ptr<QTemporaryDir> temp;
     QString folder = args.value(2);
     if (folder.isEmpty()) {
-        temp = std::make_unique<QTemporaryDir>(QDir::currentPath() + QStringLiteral("/bfbench-XXXXXX"));
+        temp = std::make_unique<QTemporaryDir>(QDir::currentPath() +
+                                               QStringLiteral("/bfbench-XXXXXX"));
         folder = temp->path();
     }
     QDir().mkpath(folder);
@@ -73,7 +77,8 @@ int main(int argc, char **argv)
     const double ours = t.elapsed() / 1000.0;
     const qint64 archiveSize = QFileInfo(archive).size();
 
-    const double gzip = shell(QStringLiteral("gzip -9 -c %1 > %2").arg(quoted(store), quoted(out + QStringLiteral("/s.gz"))));
+    const double gzip = shell(QStringLiteral("gzip -9 -c %1 > %2")
+                                  .arg(quoted(store), quoted(out + QStringLiteral("/s.gz"))));
     const qint64 gzipSize = QFileInfo(out + QStringLiteral("/s.gz")).size();
     const double pigz = shell(QStringLiteral("pigz -9 -p %1 -c %2 > %3")
                                   .arg(QThread::idealThreadCount())
@@ -86,13 +91,17 @@ int main(int argc, char **argv)
         return 1;
     }
     const double restore = t.elapsed() / 1000.0;
-    const double gunzip = shell(QStringLiteral("gzip -d -c %1 > %2")
-                                    .arg(quoted(out + QStringLiteral("/s.gz")), quoted(out + QStringLiteral("/s.raw"))));
+    const double gunzip = shell(
+        QStringLiteral("gzip -d -c %1 > %2")
+            .arg(quoted(out + QStringLiteral("/s.gz")), quoted(out + QStringLiteral("/s.raw"))));
 
     std::printf("%-22s %9s %12s %8s\n", "", "seconds", "bytes", "ratio");
-    std::printf("%-22s %9.2f %12lld %8.3f\n", "backup (level 9)", ours, archiveSize, double(archiveSize) / storeSize);
-    std::printf("%-22s %9.2f %12lld %8.3f\n", "gzip -9", gzip, gzipSize, double(gzipSize) / storeSize);
-    std::printf("%-22s %9.2f %12lld %8.3f\n", "pigz -9", pigz, pigzSize, double(pigzSize) / storeSize);
+    std::printf("%-22s %9.2f %12lld %8.3f\n", "backup (level 9)", ours, archiveSize,
+                double(archiveSize) / storeSize);
+    std::printf("%-22s %9.2f %12lld %8.3f\n", "gzip -9", gzip, gzipSize,
+                double(gzipSize) / storeSize);
+    std::printf("%-22s %9.2f %12lld %8.3f\n", "pigz -9", pigz, pigzSize,
+                double(pigzSize) / storeSize);
     std::printf("%-22s %9.2f\n", "restore", restore);
     std::printf("%-22s %9.2f\n", "gzip -d", gunzip);
     std::printf("archive / gzip size: %.3f\n", double(archiveSize) / gzipSize);

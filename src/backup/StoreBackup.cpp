@@ -5,9 +5,11 @@
 #include "common/Error.h"
 #include "store/TDataForm.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <sqlite3.h>
 
@@ -48,6 +50,20 @@ bool renameOver(const QString &from, const QString &to)
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
+void processEvents()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        QCoreApplication::processEvents();
+}
+
+// Called by SQLite during a long check.
+int checkProgress(void *)
+{
+    processEvents();
+    return 0;
+}
+
 // Copies the open store into a new file with SQLite's online backup: a
 // consistent picture of every committed transaction, log included, while
 // the store stays open.
@@ -62,8 +78,10 @@ void snapshot(sqlite3 *source, const QString &target)
         if (!b) {
             why = QString::fromUtf8(sqlite3_errmsg(dest));
         } else {
+            // A few megabytes at a time, letting the windows repaint between.
             do {
-                rc = sqlite3_backup_step(b, -1);
+                rc = sqlite3_backup_step(b, 1024);
+                processEvents();
             } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
             sqlite3_backup_finish(b);
             if (rc != SQLITE_DONE)
@@ -81,7 +99,8 @@ void snapshot(sqlite3 *source, const QString &target)
 
 QString filePart(const QString &name)
 {
-    const qsizetype cut = qMax(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype cut =
+        qMax(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
     return name.mid(cut + 1);
 }
 
@@ -102,7 +121,10 @@ bool isStoreEntry(const QString &stored)
 
 QString StoreBackup::archiveFileName(const QDate &date)
 {
-    return QStringLiteral("bfMail_%1-%2-%3_Backup.bak").arg(date.day()).arg(date.month()).arg(date.year());
+    return QStringLiteral("bfMail_%1-%2-%3_Backup.bak")
+        .arg(date.day())
+        .arg(date.month())
+        .arg(date.year());
 }
 
 QString StoreBackup::archivePath(const QString &folder, const QDate &date)
@@ -118,25 +140,28 @@ QString StoreBackup::archivePath(const QString &folder, const QDate &date)
 
 QString StoreBackup::backupDoneText(const QString &archive)
 {
-    return QStringLiteral("Backup done. No errors found. The resulting backup was placed in the file \"")
-           + archive + QLatin1Char('"');
+    return QStringLiteral(
+               "Backup done. No errors found. The resulting backup was placed in the file \"") +
+           archive + QLatin1Char('"');
 }
 
 QString StoreBackup::backupFailedText()
 {
-    return QStringLiteral("Errors found while creating backup. Please contact the author at ")
-           + supportAddress() + QLatin1Char('.');
+    return QStringLiteral("Errors found while creating backup. Please contact the author at ") +
+           supportAddress() + QLatin1Char('.');
 }
 
 QString StoreBackup::restoreQuestion()
 {
-    return QStringLiteral("Are you sure you want to restore from a backup and loose the existing data?");
+    return QStringLiteral(
+        "Are you sure you want to restore from a backup and loose the existing data?");
 }
 
 QString StoreBackup::notBackupFileText()
 {
-    return QStringLiteral("The file that you have selected is not a valid bakup file, please contact "
-                          "the author of this program and report the error.");
+    return QStringLiteral(
+        "The file that you have selected is not a valid bakup file, please contact "
+        "the author of this program and report the error.");
 }
 
 QString StoreBackup::restoreDoneText(const QStringList &leftAlone)
@@ -144,8 +169,8 @@ QString StoreBackup::restoreDoneText(const QStringList &leftAlone)
     QString text = QStringLiteral("Restore done.");
     if (!leftAlone.isEmpty())
         text += QStringLiteral("\n\nOnly the message store was restored. These files of the backup "
-                               "were left alone:\n")
-                + leftAlone.join(QLatin1Char('\n'));
+                               "were left alone:\n") +
+                leftAlone.join(QLatin1Char('\n'));
     return text;
 }
 
@@ -177,7 +202,8 @@ bool StoreBackup::restoreBackup(const QString &archive, QStringList *leftAlone)
     const QString live = QFileInfo(m_data.databasePath()).absoluteFilePath();
     QTemporaryDir work(m_data.programFolder() + QStringLiteral("/.restore-XXXXXX"));
     if (!work.isValid())
-        throw Error(QStringLiteral("Cannot restore the backup: %1 (write failure).").arg(work.errorString()));
+        throw Error(QStringLiteral("Cannot restore the backup: %1 (write failure).")
+                        .arg(work.errorString()));
     const QString unpacked = QDir(work.path()).filePath(TDataForm::databaseFileName());
 
     // Only the store file is unpacked, and only into the work folder.
@@ -206,13 +232,15 @@ bool StoreBackup::restoreBackup(const QString &archive, QStringList *leftAlone)
     if (leftAlone)
         *leftAlone = others;
     if (!found || !QFileInfo::exists(unpacked))
-        throw Error(QStringLiteral("The backup \"%1\" holds no message store (%2). The current store "
-                                   "was left as it was.")
-                        .arg(archive, TDataForm::databaseFileName().toLower()));
+        throw Error(
+            QStringLiteral("The backup \"%1\" holds no message store (%2). The current store "
+                           "was left as it was.")
+                .arg(archive, TDataForm::databaseFileName().toLower()));
 
     // The unpacked file must be one of our stores, undamaged.
     try {
         TDataForm probe(work.path());
+        sqlite3_progress_handler(probe.database().handle(), 200000, checkProgress, nullptr);
         Statement check(probe.database(), QStringLiteral("PRAGMA integrity_check"));
         const QString verdict = check.step() ? check.text(0) : QString();
         if (verdict != QLatin1String("ok"))
@@ -223,8 +251,9 @@ bool StoreBackup::restoreBackup(const QString &archive, QStringList *leftAlone)
                         .arg(archive, e.message()));
     }
     if (!syncFile(unpacked))
-        throw Error(QStringLiteral("Cannot restore the backup: the unpacked store cannot be written to "
-                                   "disk (write failure). The current store was left as it was."));
+        throw Error(
+            QStringLiteral("Cannot restore the backup: the unpacked store cannot be written to "
+                           "disk (write failure). The current store was left as it was."));
 
     // Swap the files. The old store keeps a second name until the new one
     // has opened, so a failure can put it back.
@@ -237,7 +266,8 @@ bool StoreBackup::restoreBackup(const QString &archive, QStringList *leftAlone)
     QFile::remove(live + QStringLiteral("-shm"));
     const QString old = live + QStringLiteral(".before-restore");
     QFile::remove(old);
-    const bool kept = ::link(QFile::encodeName(live).constData(), QFile::encodeName(old).constData()) == 0;
+    const bool kept =
+        ::link(QFile::encodeName(live).constData(), QFile::encodeName(old).constData()) == 0;
     if (!renameOver(unpacked, live)) {
         if (kept)
             QFile::remove(old);
@@ -254,8 +284,9 @@ bool StoreBackup::restoreBackup(const QString &archive, QStringList *leftAlone)
         QFile::remove(live + QStringLiteral("-wal"));
         QFile::remove(live + QStringLiteral("-shm"));
         m_data.reopen(live);
-        throw Error(QStringLiteral("Cannot restore the backup: %1 The current store was left as it was.")
-                        .arg(e.message()));
+        throw Error(
+            QStringLiteral("Cannot restore the backup: %1 The current store was left as it was.")
+                .arg(e.message()));
     }
     if (kept)
         QFile::remove(old);

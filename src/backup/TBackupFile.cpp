@@ -33,7 +33,10 @@ QByteArray int32Bytes(qint32 v)
 
 // Names and the title are 8-bit text in the archive; ours are the file
 // system's bytes (UTF-8).
-QByteArray nameBytes(const QString &name) { return name.toUtf8(); }
+QByteArray nameBytes(const QString &name)
+{
+    return name.toUtf8();
+}
 
 } // namespace
 
@@ -51,8 +54,8 @@ struct TBackupFile::Output {
     bool create(const QString &finalName)
     {
         const QFileInfo fi(finalName);
-        file = std::make_unique<QTemporaryFile>(fi.absolutePath() + QStringLiteral("/.")
-                                                + fi.fileName() + QStringLiteral(".XXXXXX"));
+        file = std::make_unique<QTemporaryFile>(fi.absolutePath() + QStringLiteral("/.") +
+                                                fi.fileName() + QStringLiteral(".XXXXXX"));
         file->setAutoRemove(false);
         if (!file->open()) {
             file.reset();
@@ -110,18 +113,28 @@ struct TBackupFile::Output {
 QString TBackupFile::errorText(int code)
 {
     switch (code) {
-    case CannotReadFile: return QStringLiteral("Cannot read file");
-    case OverwritingFailed: return QStringLiteral("Overwriting file failed");
-    case CannotReadArchive: return QStringLiteral("Cannot read archive");
-    case CannotWriteArchive: return QStringLiteral("Cannot write to archive");
-    case InvalidArchiveType: return QStringLiteral("Invalid archive type");
-    case CompressionError: return QStringLiteral("Compression error");
-    case CannotCreateFileIdTemp: return QStringLiteral("Cannot create temporary file to save the file IDs");
-    default: return QString();
+    case CannotReadFile:
+        return QStringLiteral("Cannot read file");
+    case OverwritingFailed:
+        return QStringLiteral("Overwriting file failed");
+    case CannotReadArchive:
+        return QStringLiteral("Cannot read archive");
+    case CannotWriteArchive:
+        return QStringLiteral("Cannot write to archive");
+    case InvalidArchiveType:
+        return QStringLiteral("Invalid archive type");
+    case CompressionError:
+        return QStringLiteral("Compression error");
+    case CannotCreateFileIdTemp:
+        return QStringLiteral("Cannot create temporary file to save the file IDs");
+    default:
+        return QString();
     }
 }
 
-TBackupFile::TBackupFile(Dialogs *dialogs) : m_dialogs(dialogs) {}
+TBackupFile::TBackupFile(Dialogs *dialogs) : m_dialogs(dialogs)
+{
+}
 
 TBackupFile::~TBackupFile() = default;
 
@@ -147,10 +160,14 @@ int TBackupFile::zlibLevel() const
     if (m_zlibLevel >= 0 && m_zlibLevel <= 9)
         return m_zlibLevel;
     switch (CompressionLevel) {
-    case clFastest: return 1;
-    case clNone: return 0;
-    case clDefault: return Z_DEFAULT_COMPRESSION;
-    case clMax: return 9;
+    case clFastest:
+        return 1;
+    case clNone:
+        return 0;
+    case clDefault:
+        return Z_DEFAULT_COMPRESSION;
+    case clMax:
+        return 9;
     }
     return 1;
 }
@@ -158,8 +175,8 @@ int TBackupFile::zlibLevel() const
 QString TBackupFile::volumeName(const QString &archiveName, int k)
 {
     const QString digits = QStringLiteral("%1").arg(k, 3, 10, QLatin1Char('0'));
-    const int slash = qMax(archiveName.lastIndexOf(QLatin1Char('/')),
-                           archiveName.lastIndexOf(QLatin1Char('\\')));
+    const int slash =
+        qMax(archiveName.lastIndexOf(QLatin1Char('/')), archiveName.lastIndexOf(QLatin1Char('\\')));
     const int dot = archiveName.lastIndexOf(QLatin1Char('.'));
     const QString base = dot > slash ? archiveName.left(dot) : archiveName;
     return base + QLatin1Char('.') + digits;
@@ -224,17 +241,17 @@ void TBackupFile::addEntry(const QString &entry, QStringList &files, QSet<QStrin
     const QDir folder(mi.absolutePath());
     const QString pattern = mi.fileName();
     if (recursive) {
-        const QStringList subs = folder.entryList(
-            QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System | QDir::NoSymLinks,
-            QDir::Name | QDir::IgnoreCase);
+        const QStringList subs = folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden |
+                                                      QDir::System | QDir::NoSymLinks,
+                                                  QDir::Name | QDir::IgnoreCase);
         for (const QString &sub : subs)
-            addEntry(folder.filePath(sub) + QLatin1Char('/') + pattern + QStringLiteral(" /s"), files,
-                     seen, archiveKey);
+            addEntry(folder.filePath(sub) + QLatin1Char('/') + pattern + QStringLiteral(" /s"),
+                     files, seen, archiveKey);
     }
     // Masks match without regard to case, like the names the archive stores.
-    const QFileInfoList found = folder.entryInfoList(QStringList{pattern},
-                                                     QDir::Files | QDir::Hidden | QDir::System,
-                                                     QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList found =
+        folder.entryInfoList(QStringList{pattern}, QDir::Files | QDir::Hidden | QDir::System,
+                             QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &fi : found) {
         const QString path = fi.absoluteFilePath();
         const QString key = path.toLower();
@@ -300,8 +317,8 @@ bool TBackupFile::Backup(const QStringList &fileList, const QString &archiveName
         m_total += fi.size();
         if (SaveFileID) {
             const qint32 date = toDosDateTime(fi.lastModified());
-            idText += nameBytes(storedName(f)) + '\t' + QByteArray::number(date) + '='
-                      + QByteArray::number(fi.size()) + "\r\n";
+            idText += nameBytes(storedName(f)) + '\t' + QByteArray::number(date) + '=' +
+                      QByteArray::number(fi.size()) + "\r\n";
         }
     }
     if (SaveFileID) {
@@ -324,8 +341,8 @@ bool TBackupFile::Backup(const QStringList &fileList, const QString &archiveName
         return finish();
     }
     const qint32 count = qint32(files.size() - (SaveFileID ? 1 : 0));
-    if (!(out.writeString(nameBytes(BackupTitle)) && out.writeInt(qint32(quint32(m_total)))
-          && out.writeInt(count))) {
+    if (!(out.writeString(nameBytes(BackupTitle)) && out.writeInt(qint32(quint32(m_total))) &&
+          out.writeInt(count))) {
         m_error = CannotWriteArchive;
         return finish();
     }
@@ -383,7 +400,8 @@ bool TBackupFile::writeFile(Output &out, QFile &file, const QString &shownName)
     ChunkCompressor &pipe = *m_compressor;
     auto remaining = [&] { return file.size() - file.pos() + pipe.pending(); };
     const bool limited = MaxSize != 0 && !out.stream;
-    while (remaining() > 0 && m_continue && (!limited || out.size < qint64(MaxSize) - VolumeMargin)) {
+    while (remaining() > 0 && m_continue &&
+           (!limited || out.size < qint64(MaxSize) - VolumeMargin)) {
         // Keep the compressing threads busy with the chunks that follow.
         while (pipe.pending() < pipe.capacity() && !file.atEnd()) {
             QByteArray chunk = file.read(ChunkCompressor::ChunkSize);

@@ -23,7 +23,10 @@ namespace
 const QString FileListName = QStringLiteral("FILE:LIST");
 const QString NextDisk = QStringLiteral("NEXT:DISK");
 
-[[noreturn]] void damaged() { throw Error(QStringLiteral("Cannot read archive")); }
+[[noreturn]] void damaged()
+{
+    throw Error(QStringLiteral("Cannot read archive"));
+}
 
 // One zlib stream per block, inflated into at most 16384 bytes. A stream
 // that is cut short, has bytes after its end or would give more than one
@@ -160,8 +163,8 @@ bool TBackupFile::placeTarget(const QString &stored, const QString &folder, QStr
     const QStringList segments = nameSegments(stored);
     if (folder.isEmpty()) {
         // Back to the stored full path; only a plain absolute path is taken.
-        if (!QDir::isAbsolutePath(stored) || stored.contains(QLatin1Char('\\'))
-            || hasUnsafeSegment(segments))
+        if (!QDir::isAbsolutePath(stored) || stored.contains(QLatin1Char('\\')) ||
+            hasUnsafeSegment(segments))
             return false;
         target = QDir::cleanPath(stored);
         return true;
@@ -197,14 +200,13 @@ bool TBackupFile::finishPending(Pending &pending)
     const QDateTime when = fromDosDateTime(pending.date);
     if (when.isValid())
         temp->setFileTime(when, QFileDevice::FileModificationTime);
-    temp->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                         | QFileDevice::ReadOther);
+    temp->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                         QFileDevice::ReadOther);
     temp->close();
     ok = ok && temp->error() == QFileDevice::NoError;
     if (ok)
         ok = std::rename(QFile::encodeName(temp->fileName()).constData(),
-                         QFile::encodeName(pending.target).constData())
-             == 0;
+                         QFile::encodeName(pending.target).constData()) == 0;
     if (!ok) {
         temp->remove();
         m_error = CannotReadFile;
@@ -315,11 +317,12 @@ QList<TBackupFile::Entry> TBackupFile::listArchive(const QString &archiveName, Q
     return entries;
 }
 
-bool TBackupFile::walk(const QString &archiveName, const QString &targetFolder, QList<Entry> *listing,
-                       QString *title)
+bool TBackupFile::walk(const QString &archiveName, const QString &targetFolder,
+                       QList<Entry> *listing, QString *title)
 {
     QString folder = targetFolder;
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) &&
+        !folder.endsWith(QLatin1Char('\\')))
         folder += QLatin1Char('/');
     m_error = NoError;
     m_processedFiles = 0;
@@ -362,8 +365,10 @@ bool TBackupFile::walk(const QString &archiveName, const QString &targetFolder, 
                     damaged();
                 if (!nextVolume(in, archiveName, name))
                     break;
-                const qint64 n = readData(in, listing ? DataMode::Count
-                                                      : pending.temp ? DataMode::Write : DataMode::Skip,
+                const qint64 n = readData(in,
+                                          listing        ? DataMode::Count
+                                          : pending.temp ? DataMode::Write
+                                                         : DataMode::Skip,
                                           pending.temp.get(), &zlibError);
                 if (listing)
                     listing->last().size += n;
@@ -387,13 +392,24 @@ bool TBackupFile::walk(const QString &archiveName, const QString &targetFolder, 
                         }
                         const QFileInfo existing(target);
                         const bool exists = existing.exists();
-                        const qint32 existingDate = exists ? toDosDateTime(existing.lastModified()) : 0;
+                        const qint32 existingDate =
+                            exists ? toDosDateTime(existing.lastModified()) : 0;
                         switch (RestoreMode) {
-                        case rmAll: doRestore = true; break;
-                        case rmNoOverwrite: doRestore = !exists; break;
-                        case rmNewer: doRestore = !exists || existingDate < date; break;
-                        case rmExisting: doRestore = exists; break;
-                        case rmExistingNewer: doRestore = exists && existingDate < date; break;
+                        case rmAll:
+                            doRestore = true;
+                            break;
+                        case rmNoOverwrite:
+                            doRestore = !exists;
+                            break;
+                        case rmNewer:
+                            doRestore = !exists || existingDate < date;
+                            break;
+                        case rmExisting:
+                            doRestore = exists;
+                            break;
+                        case rmExistingNewer:
+                            doRestore = exists && existingDate < date;
+                            break;
                         }
                         if (OnRestoreFile)
                             OnRestoreFile(target, date, doRestore);
@@ -408,16 +424,16 @@ bool TBackupFile::walk(const QString &archiveName, const QString &targetFolder, 
                         const QFileInfo ti(target);
                         pending.target = ti.absoluteFilePath();
                         pending.temp = std::make_unique<QTemporaryFile>(
-                            ti.absolutePath() + QStringLiteral("/.") + ti.fileName()
-                            + QStringLiteral(".XXXXXX"));
+                            ti.absolutePath() + QStringLiteral("/.") + ti.fileName() +
+                            QStringLiteral(".XXXXXX"));
                         if (!pending.temp->open()) {
                             pending.temp.reset();
                             m_error = CannotReadFile;
                             break;
                         }
                     }
-                    readData(in, pending.temp ? DataMode::Write : DataMode::Skip, pending.temp.get(),
-                             &zlibError);
+                    readData(in, pending.temp ? DataMode::Write : DataMode::Skip,
+                             pending.temp.get(), &zlibError);
                 }
             }
             if (zlibError) {

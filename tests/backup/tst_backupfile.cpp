@@ -27,15 +27,22 @@ QByteArray le(qint32 v)
     return b;
 }
 
-QByteArray str(const QByteArray &s) { return le(qint32(s.size())) + s; }
+QByteArray str(const QByteArray &s)
+{
+    return le(qint32(s.size())) + s;
+}
 
 int zlevel(TCompressionLevel l)
 {
     switch (l) {
-    case clFastest: return 1;
-    case clNone: return 0;
-    case clDefault: return -1;
-    case clMax: return 9;
+    case clFastest:
+        return 1;
+    case clNone:
+        return 0;
+    case clDefault:
+        return -1;
+    case clMax:
+        return 9;
     }
     return 1;
 }
@@ -51,8 +58,8 @@ QByteArray expectedData(const QByteArray &content, int level)
         QByteArray packed(16384, Qt::Uninitialized);
         uLongf len = uLongf(packed.size());
         const int rc = compress2(reinterpret_cast<Bytef *>(packed.data()), &len,
-                                 reinterpret_cast<const Bytef *>(chunk.constData()), uLong(chunk.size()),
-                                 level);
+                                 reinterpret_cast<const Bytef *>(chunk.constData()),
+                                 uLong(chunk.size()), level);
         if (rc == Z_OK)
             out += le(qint32(len)) + packed.left(qsizetype(len));
         else
@@ -64,9 +71,10 @@ QByteArray expectedData(const QByteArray &content, int level)
 QByteArray mailLikeText(int bytes, quint32 seed)
 {
     QRandomGenerator rng(seed);
-    static const char *words[] = {"Received:", "from", "mail.example.org", "by", "the", "message",
-                                  "Subject:", "Re:", "meeting", "tomorrow", "at", "ten", "o'clock",
-                                  "regards,", "Content-Type:", "text/plain;", "charset=utf-8"};
+    static const char *words[] = {
+        "Received:", "from",     "mail.example.org", "by",          "the",          "message",
+        "Subject:",  "Re:",      "meeting",          "tomorrow",    "at",           "ten",
+        "o'clock",   "regards,", "Content-Type:",    "text/plain;", "charset=utf-8"};
     QByteArray out;
     while (out.size() < bytes) {
         out += words[rng.bounded(int(std::size(words)))];
@@ -181,7 +189,8 @@ private slots:
         const QByteArray text = mailLikeText(5 * 16384 + 777, 1);
         const QByteArray noise = randomBytes(16384 + 20, 2);
         writeFile(path(QStringLiteral("A.txt")), text, QDateTime(QDate(2004, 3, 5), QTime(10, 0)));
-        writeFile(path(QStringLiteral("b.bin")), noise, QDateTime(QDate(2020, 1, 2), QTime(3, 4, 6)));
+        writeFile(path(QStringLiteral("b.bin")), noise,
+                  QDateTime(QDate(2020, 1, 2), QTime(3, 4, 6)));
         writeFile(path(QStringLiteral("c.empty")), QByteArray());
 
         TBackupFile bf;
@@ -195,11 +204,11 @@ private slots:
         QCOMPARE(bf.errorCode(), 0);
 
         QByteArray expected = str("My title") + le(qint32(text.size() + noise.size())) + le(3);
-        for (const auto &[name, content] : {std::pair{QStringLiteral("A.txt"), text},
-                                           std::pair{QStringLiteral("b.bin"), noise},
-                                           std::pair{QStringLiteral("c.empty"), QByteArray()}}) {
-            expected += str(path(name).toLower().toUtf8()) + le(dosDate(path(name)))
-                        + expectedData(content, zlevel(TCompressionLevel(level)));
+        for (const auto &[name, content] :
+             {std::pair{QStringLiteral("A.txt"), text}, std::pair{QStringLiteral("b.bin"), noise},
+              std::pair{QStringLiteral("c.empty"), QByteArray()}}) {
+            expected += str(path(name).toLower().toUtf8()) + le(dosDate(path(name))) +
+                        expectedData(content, zlevel(TCompressionLevel(level)));
         }
         expected += le(0);
         QCOMPARE(readFile(archive), expected);
@@ -224,9 +233,9 @@ private slots:
         const qsizetype second = data + 8 + 16384;
         QCOMPARE(qFromLittleEndian<qint32>(a.constData() + second), qint32(100 + 11));
         QCOMPARE(quint8(a.at(second + 4)), quint8(0x78)); // zlib header
-        const QByteArray tail = str(path(QStringLiteral("z")).toLower().toUtf8())
-                                + le(dosDate(path(QStringLiteral("z")))) + QByteArray("EC2\0", 4)
-                                + le(0) + le(0);
+        const QByteArray tail = str(path(QStringLiteral("z")).toLower().toUtf8()) +
+                                le(dosDate(path(QStringLiteral("z")))) + QByteArray("EC2\0", 4) +
+                                le(0) + le(0);
         QVERIFY(a.endsWith(tail));
     }
 
@@ -273,7 +282,8 @@ private slots:
         buffer.open(QIODevice::ReadOnly);
         bf.setInputStream(&buffer);
         QVERIFY(bf.Restore(TBackupFile::streamName(), path(QStringLiteral("out"))));
-        QCOMPARE(readFile(path(QStringLiteral("out/s.txt"))), readFile(path(QStringLiteral("s.txt"))));
+        QCOMPARE(readFile(path(QStringLiteral("out/s.txt"))),
+                 readFile(path(QStringLiteral("s.txt"))));
     }
 
     void progressOfNothingIsComplete()
@@ -296,9 +306,10 @@ private slots:
         writeFile(path(QStringLiteral("t.txt")), mailLikeText(30000, 7));
         ScriptedDialogs dialogs;
         const auto askDisk = [&](int k) {
-            dialogs.expectMessage(QStringLiteral("Please insert disk %1 and click OK to continue.").arg(k),
-                                  QStringLiteral("Information"), Dialogs::Icon::Information,
-                                  Dialogs::Buttons(Dialogs::Ok) | Dialogs::Cancel, Dialogs::Ok);
+            dialogs.expectMessage(
+                QStringLiteral("Please insert disk %1 and click OK to continue.").arg(k),
+                QStringLiteral("Information"), Dialogs::Icon::Information,
+                Dialogs::Buttons(Dialogs::Ok) | Dialogs::Cancel, Dialogs::Ok);
         };
         askDisk(2);
         askDisk(3);
@@ -307,11 +318,13 @@ private slots:
         const QString archive = path(QStringLiteral("v.bak"));
         QVERIFY(bf.Backup({path(QStringLiteral("n.bin")), path(QStringLiteral("t.txt"))}, archive));
         QVERIFY(dialogs.allUsed());
-        QCOMPARE(allFiles(m_dir->path()), QStringList({u"n.bin"_s, u"t.txt"_s, u"v.002"_s, u"v.003"_s, u"v.bak"_s}));
+        QCOMPARE(allFiles(m_dir->path()),
+                 QStringList({u"n.bin"_s, u"t.txt"_s, u"v.002"_s, u"v.003"_s, u"v.bak"_s}));
         for (const QString &v : {QStringLiteral("v.bak"), QStringLiteral("v.002")}) {
             const QByteArray bytes = readFile(path(v));
             QVERIFY(bytes.size() <= 50000);
-            QVERIFY(bytes.endsWith(str("NEXT:DISK00" + QByteArray::number(v == QLatin1String("v.bak") ? 2 : 3))));
+            QVERIFY(bytes.endsWith(
+                str("NEXT:DISK00" + QByteArray::number(v == QLatin1String("v.bak") ? 2 : 3))));
         }
         QVERIFY(readFile(path(QStringLiteral("v.002"))).startsWith(QByteArray("EC2\0", 4)));
 
@@ -319,7 +332,8 @@ private slots:
         askDisk(3);
         QVERIFY(bf.Restore(archive, path(QStringLiteral("out"))));
         QCOMPARE(readFile(path(QStringLiteral("out/n.bin"))), noise);
-        QCOMPARE(readFile(path(QStringLiteral("out/t.txt"))), readFile(path(QStringLiteral("t.txt"))));
+        QCOMPARE(readFile(path(QStringLiteral("out/t.txt"))),
+                 readFile(path(QStringLiteral("t.txt"))));
 
         // Without a way to ask, a missing volume is an error, not a question.
         QFile::remove(path(QStringLiteral("v.003")));
@@ -383,12 +397,14 @@ private slots:
         TBackupFile bf;
         const QString archive = path(QStringLiteral("d/arch.mdb"));
         writeFile(archive, "old archive");
-        const QStringList found = bf.findFiles(
-            {path(QStringLiteral("d/*.mdb")), path(QStringLiteral("d/one.mdb")),
-             path(QStringLiteral("d/*.mdb")) + QStringLiteral(" /s")},
-            archive);
-        QCOMPARE(found, QStringList({path(QStringLiteral("d/.hidden.mdb")), path(QStringLiteral("d/One.mdb")),
-                                     path(QStringLiteral("d/two.MDB")), path(QStringLiteral("d/sub/deep.mdb"))}));
+        const QStringList found =
+            bf.findFiles({path(QStringLiteral("d/*.mdb")), path(QStringLiteral("d/one.mdb")),
+                          path(QStringLiteral("d/*.mdb")) + QStringLiteral(" /s")},
+                         archive);
+        QCOMPARE(found,
+                 QStringList({path(QStringLiteral("d/.hidden.mdb")),
+                              path(QStringLiteral("d/One.mdb")), path(QStringLiteral("d/two.MDB")),
+                              path(QStringLiteral("d/sub/deep.mdb"))}));
         // The archive is left out of its own backup, and it is replaced.
         QVERIFY(bf.Backup({path(QStringLiteral("d/*.mdb"))}, archive));
         QCOMPARE(bf.listArchive(archive).size(), 3);
@@ -403,8 +419,8 @@ private slots:
         const QList<TBackupFile::Entry> list = bf.listArchive(path(QStringLiteral("f.bak")));
         QCOMPARE(list.size(), 2);
         QCOMPARE(list[0].name, QStringLiteral("FILE:LIST"));
-        const QByteArray line = path(QStringLiteral("a")).toLower().toUtf8() + '\t'
-                                + QByteArray::number(dosDate(path(QStringLiteral("a")))) + "=5\r\n";
+        const QByteArray line = path(QStringLiteral("a")).toLower().toUtf8() + '\t' +
+                                QByteArray::number(dosDate(path(QStringLiteral("a")))) + "=5\r\n";
         QCOMPARE(list[0].size, qint64(line.size()));
         const QByteArray a = readFile(path(QStringLiteral("f.bak")));
         QCOMPARE(qFromLittleEndian<qint32>(a.constData() + 4), qint32(5 + line.size())); // total
@@ -453,8 +469,8 @@ private slots:
     void emptyTargetRestoresToStoredPath()
     {
         // The stored names are lower case; this folder's name is too.
-        const QString base = QDir::tempPath() + QStringLiteral("/bfbackup-")
-                             + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString base = QDir::tempPath() + QStringLiteral("/bfbackup-") +
+                             QUuid::createUuid().toString(QUuid::WithoutBraces);
         QVERIFY(base == base.toLower());
         writeFile(base + QStringLiteral("/f.txt"), "content");
         TBackupFile bf;
@@ -491,33 +507,39 @@ private slots:
         QTest::addColumn<int>("code");
         const QByteArray good = zlibStream("hello");
         const QByteArray entry = str("c:\\x\\f.txt") + le(0x30000000) + QByteArray("EC2\0", 4);
-        QTest::newRow("intact") << header() + entry + le(good.size()) + good + le(0) + le(0) << u""_s << 0;
+        QTest::newRow("intact") << header() + entry + le(good.size()) + good + le(0) + le(0)
+                                << u""_s << 0;
         QTest::newRow("truncated in header") << header().left(7) << u"Cannot read archive"_s << 0;
-        QTest::newRow("truncated in block") << header() + entry + le(good.size()) + good.left(3)
-                                            << u"Cannot read archive"_s << 0;
-        QTest::newRow("no end mark") << header() + entry + le(good.size()) + good + le(0)
-                                     << u"Cannot read archive"_s << 0;
-        QTest::newRow("title length past the end") << le(1000) + QByteArray("abc") << u"Cannot read archive"_s << 0;
-        QTest::newRow("negative title length") << le(-5) + QByteArray(20, 'x') << u"Cannot read archive"_s << 0;
-        QTest::newRow("name length 2^31-1") << header() + le(0x7fffffff) + QByteArray("abc")
-                                            << u"Cannot read archive"_s << 0;
-        QTest::newRow("block over 16384") << header() + entry + le(16385) + QByteArray(16385, 'x') + le(0) + le(0)
-                                          << u"Cannot read archive"_s << 0;
+        QTest::newRow("truncated in block")
+            << header() + entry + le(good.size()) + good.left(3) << u"Cannot read archive"_s << 0;
+        QTest::newRow("no end mark")
+            << header() + entry + le(good.size()) + good + le(0) << u"Cannot read archive"_s << 0;
+        QTest::newRow("title length past the end")
+            << le(1000) + QByteArray("abc") << u"Cannot read archive"_s << 0;
+        QTest::newRow("negative title length")
+            << le(-5) + QByteArray(20, 'x') << u"Cannot read archive"_s << 0;
+        QTest::newRow("name length 2^31-1")
+            << header() + le(0x7fffffff) + QByteArray("abc") << u"Cannot read archive"_s << 0;
+        QTest::newRow("block over 16384")
+            << header() + entry + le(16385) + QByteArray(16385, 'x') + le(0) + le(0)
+            << u"Cannot read archive"_s << 0;
         QTest::newRow("block -2^31") << header() + entry + le(qint32(0x80000000)) + le(0) + le(0)
                                      << u"Cannot read archive"_s << 0;
-        QTest::newRow("bad signature") << header() + str("f") + le(0) + QByteArray("EC3\0", 4) + le(0) + le(0)
-                                       << u""_s << 1;
-        QTest::newRow("stream cut short") << header() + entry + le(good.size() - 2) + good.left(good.size() - 2)
-                                                 + le(0) + le(0)
-                                          << u""_s << 6;
-        QTest::newRow("bytes after the stream") << header() + entry + le(good.size() + 2) + good + "xy" + le(0) + le(0)
-                                                << u""_s << 6;
+        QTest::newRow("bad signature")
+            << header() + str("f") + le(0) + QByteArray("EC3\0", 4) + le(0) + le(0) << u""_s << 1;
+        QTest::newRow("stream cut short")
+            << header() + entry + le(good.size() - 2) + good.left(good.size() - 2) + le(0) + le(0)
+            << u""_s << 6;
+        QTest::newRow("bytes after the stream")
+            << header() + entry + le(good.size() + 2) + good + "xy" + le(0) + le(0) << u""_s << 6;
         const QByteArray big = zlibStream(QByteArray(16385, 'a'));
-        QTest::newRow("inflates past a chunk") << header() + entry + le(big.size()) + big + le(0) + le(0)
-                                               << u""_s << 6;
+        QTest::newRow("inflates past a chunk")
+            << header() + entry + le(big.size()) + big + le(0) + le(0) << u""_s << 6;
         QTest::newRow("volume names itself")
-            << header() + entry + le(good.size()) + good + le(0) + str("NEXT:DISK001") << u"Cannot read archive"_s << 0;
-        QTest::newRow("continuation without a file") << header() + str("NEXT:DISK002") << u"Cannot read archive"_s << 0;
+            << header() + entry + le(good.size()) + good + le(0) + str("NEXT:DISK001")
+            << u"Cannot read archive"_s << 0;
+        QTest::newRow("continuation without a file")
+            << header() + str("NEXT:DISK002") << u"Cannot read archive"_s << 0;
     }
     void damagedArchives()
     {
@@ -555,7 +577,8 @@ private slots:
         QTest::addColumn<QString>("written"); // relative to the target, empty: refused
         QTest::newRow("file part") << QByteArray("c:\\dir\\sub\\f.txt") << false << u"f.txt"_s;
         QTest::newRow("dot dot reduced") << QByteArray("../../f.txt") << false << u"f.txt"_s;
-        QTest::newRow("full path") << QByteArray("c:\\dir\\sub\\f.txt") << true << u"dir/sub/f.txt"_s;
+        QTest::newRow("full path")
+            << QByteArray("c:\\dir\\sub\\f.txt") << true << u"dir/sub/f.txt"_s;
         QTest::newRow("unix full path") << QByteArray("/home/u/f.txt") << true << u"home/u/f.txt"_s;
         QTest::newRow("full path dot dot") << QByteArray("c:\\dir\\..\\..\\f.txt") << true << u""_s;
         QTest::newRow("full path up") << QByteArray("../f.txt") << true << u""_s;
@@ -567,8 +590,9 @@ private slots:
         QFETCH(bool, fullPath);
         QFETCH(QString, written);
         const QByteArray data = zlibStream("hello");
-        writeFile(path(QStringLiteral("n.bak")), header() + str(stored) + le(0x30000000) + QByteArray("EC2\0", 4)
-                                                     + le(data.size()) + data + le(0) + le(0));
+        writeFile(path(QStringLiteral("n.bak")), header() + str(stored) + le(0x30000000) +
+                                                     QByteArray("EC2\0", 4) + le(data.size()) +
+                                                     data + le(0) + le(0));
         const QString target = path(QStringLiteral("a/b/target"));
         QDir().mkpath(target);
         TBackupFile bf;

@@ -75,7 +75,8 @@ class TstStoreBackup : public QObject
         {
             TDataForm data(other.path());
             for (int i = 0; i < messages; ++i) {
-                Statement st(data.database(), QStringLiteral("INSERT INTO InMBX (Hdrs, Msg) VALUES (?1, ?2)"));
+                Statement st(data.database(),
+                             QStringLiteral("INSERT INTO InMBX (Hdrs, Msg) VALUES (?1, ?2)"));
                 st.bind(1, QStringLiteral("Subject: other\r\n")).bind(2, QStringLiteral("x"));
                 st.exec();
             }
@@ -107,7 +108,8 @@ private slots:
         QTest::addColumn<QDate>("date");
         QTest::addColumn<QString>("name");
         QTest::newRow("5 March 2004") << QDate(2004, 3, 5) << u"bfMail_5-3-2004_Backup.bak"_s;
-        QTest::newRow("31 December 2025") << QDate(2025, 12, 31) << u"bfMail_31-12-2025_Backup.bak"_s;
+        QTest::newRow("31 December 2025")
+            << QDate(2025, 12, 31) << u"bfMail_31-12-2025_Backup.bak"_s;
     }
     void archiveNames()
     {
@@ -120,7 +122,8 @@ private slots:
     {
         const QDate d(2004, 3, 5);
         const QString name = QStringLiteral("bfMail_5-3-2004_Backup.bak");
-        QCOMPARE(StoreBackup::archivePath(m_out->path(), d), m_out->path() + QLatin1Char('/') + name);
+        QCOMPARE(StoreBackup::archivePath(m_out->path(), d),
+                 m_out->path() + QLatin1Char('/') + name);
         QCOMPARE(StoreBackup::archivePath(m_out->path() + QLatin1Char('/'), d),
                  m_out->path() + QLatin1Char('/') + name);
         // The root folder: one separator, not two.
@@ -128,7 +131,8 @@ private slots:
         // A folder that is not there: the home folder.
         QCOMPARE(StoreBackup::archivePath(out(QStringLiteral("missing")), d),
                  QDir::homePath() + QLatin1Char('/') + name);
-        QCOMPARE(StoreBackup::archivePath(QString(), d), QDir::homePath() + QLatin1Char('/') + name);
+        QCOMPARE(StoreBackup::archivePath(QString(), d),
+                 QDir::homePath() + QLatin1Char('/') + name);
     }
 
     void backupFileTest_data()
@@ -160,7 +164,8 @@ private slots:
         QVERIFY(backup.createBackup(archive));
         const QList<TBackupFile::Entry> entries = bf.listArchive(archive);
         QCOMPARE(entries.size(), 1);
-        QCOMPARE(entries[0].name, QFileInfo(m_store->data().databasePath()).absoluteFilePath().toLower());
+        QCOMPARE(entries[0].name,
+                 QFileInfo(m_store->data().databasePath()).absoluteFilePath().toLower());
         QVERIFY(leftovers().isEmpty());
 
         addMessages(5);
@@ -203,7 +208,8 @@ private slots:
         QCOMPARE(leftAlone, QStringList{out(QStringLiteral("notes.txt")).toLower()});
         QCOMPARE(inCount(), 7);
         QVERIFY(leftovers().isEmpty());
-        QVERIFY(StoreBackup::restoreDoneText(leftAlone).startsWith(QStringLiteral("Restore done.\n\n")));
+        QVERIFY(StoreBackup::restoreDoneText(leftAlone).startsWith(
+            QStringLiteral("Restore done.\n\n")));
         QCOMPARE(StoreBackup::restoreDoneText({}), QStringLiteral("Restore done."));
     }
 

@@ -53,9 +53,12 @@ private slots:
     {
         QTemporaryDir store;
         QTemporaryDir out;
-        QCOMPARE(tool({QStringLiteral("seed"), store.path(), QStringLiteral("In"), QStringLiteral("30")}).code, 0);
-        const Run backup = tool({QStringLiteral("backup"), store.path(), out.path(), QStringLiteral("--level"),
-                                 QStringLiteral("fastest")});
+        QCOMPARE(
+            tool({QStringLiteral("seed"), store.path(), QStringLiteral("In"), QStringLiteral("30")})
+                .code,
+            0);
+        const Run backup = tool({QStringLiteral("backup"), store.path(), out.path(),
+                                 QStringLiteral("--level"), QStringLiteral("fastest")});
         QCOMPARE(backup.code, 0);
         const QDate today = QDate::currentDate();
         const QString archive = out.path() + QStringLiteral("/bfMail_%1-%2-%3_Backup.bak")
@@ -66,16 +69,21 @@ private slots:
 
         const Run list = tool({QStringLiteral("archive"), QStringLiteral("list"), archive});
         QCOMPARE(list.code, 0);
-        QVERIFY(list.out.startsWith(QDir(store.path()).filePath(QStringLiteral("bfmail.mdb")).toLower()
-                                    + QLatin1Char('\t')));
+        QVERIFY(list.out.startsWith(
+            QDir(store.path()).filePath(QStringLiteral("bfmail.mdb")).toLower() +
+            QLatin1Char('\t')));
 
-        QCOMPARE(tool({QStringLiteral("seed"), store.path(), QStringLiteral("In"), QStringLiteral("5")}).code, 0);
+        QCOMPARE(
+            tool({QStringLiteral("seed"), store.path(), QStringLiteral("In"), QStringLiteral("5")})
+                .code,
+            0);
         const Run restore = tool({QStringLiteral("restore"), store.path(), archive});
         QCOMPARE(restore.code, 0);
         QCOMPARE(restore.out, QStringLiteral("Restore done.\n"));
         QCOMPARE(inCount(store.path()), 30);
 
-        const Run refused = tool({QStringLiteral("restore"), store.path(), out.path() + QStringLiteral("/X.BAK")});
+        const Run refused =
+            tool({QStringLiteral("restore"), store.path(), out.path() + QStringLiteral("/X.BAK")});
         QCOMPARE(refused.code, 1);
         QVERIFY(refused.err.contains(QStringLiteral("not a valid bakup file")));
     }
@@ -90,10 +98,11 @@ private slots:
             f.write(QByteArray(50000, name[3]));
         }
         const QString archive = dir.path() + QStringLiteral("/a.bak");
-        const Run create = tool({QStringLiteral("archive"), QStringLiteral("create"), archive,
-                                 dir.path() + QStringLiteral("/in/*.txt /s"), QStringLiteral("--title"),
-                                 QStringLiteral("T"), QStringLiteral("--max-size"), QStringLiteral("20000"),
-                                 QStringLiteral("--level"), QStringLiteral("none")});
+        const Run create =
+            tool({QStringLiteral("archive"), QStringLiteral("create"), archive,
+                  dir.path() + QStringLiteral("/in/*.txt /s"), QStringLiteral("--title"),
+                  QStringLiteral("T"), QStringLiteral("--max-size"), QStringLiteral("20000"),
+                  QStringLiteral("--level"), QStringLiteral("none")});
         QCOMPARE(create.code, 0);
         QVERIFY(QFile::exists(dir.path() + QStringLiteral("/a.002")));
         const Run list = tool({QStringLiteral("archive"), QStringLiteral("list"), archive});
@@ -109,8 +118,9 @@ private slots:
         QVERIFY(b.open(QIODevice::ReadOnly));
         QCOMPARE(b.readAll(), QByteArray(50000, 's'));
 
-        const Run bad = tool({QStringLiteral("archive"), QStringLiteral("create"), archive,
-                              QStringLiteral("x"), QStringLiteral("--level"), QStringLiteral("11")});
+        const Run bad =
+            tool({QStringLiteral("archive"), QStringLiteral("create"), archive, QStringLiteral("x"),
+                  QStringLiteral("--level"), QStringLiteral("11")});
         QCOMPARE(bad.code, 2);
     }
 };

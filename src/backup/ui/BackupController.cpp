@@ -19,7 +19,8 @@ namespace bf
 {
 
 BackupController::BackupController(TMainForm &main)
-    : MainController(main), m_component(&main.dialogs()), m_today([] { return QDate::currentDate(); })
+    : MainController(main), m_component(&main.dialogs()),
+      m_today([] { return QDate::currentDate(); })
 {
     setObjectName(QStringLiteral("backupController"));
     main.onTriggered({MainAction::CreateBackup}, [this] { createBackup(); });
@@ -74,7 +75,8 @@ void BackupController::createBackup()
         return;
     const QString archive = StoreBackup::archivePath(dialog.selectedFolder(), today);
     StoreBackup backup(m_main.data(), m_component);
-    const bool ok = withProgress(QStringLiteral("Create backup"), [&] { return backup.createBackup(archive); });
+    const bool ok =
+        withProgress(QStringLiteral("Create backup"), [&] { return backup.createBackup(archive); });
     // A run the user stopped (Cancel in the progress window or at the disk
     // question) returns false without an error: nothing to report then.
     if (ok)

@@ -55,7 +55,10 @@ TBackupDirSelectFrm::TBackupDirSelectFrm(QWidget *parent) : QDialog(parent)
     setSelectedFolder(QDir::homePath());
 }
 
-QString TBackupDirSelectFrm::selectedFolder() const { return m_selected; }
+QString TBackupDirSelectFrm::selectedFolder() const
+{
+    return m_selected;
+}
 
 void TBackupDirSelectFrm::setSelectedFolder(const QString &path)
 {

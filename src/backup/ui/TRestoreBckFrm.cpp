@@ -46,9 +46,10 @@ TRestoreBckFrm::TRestoreBckFrm(QWidget *parent) : QDialog(parent)
         if (!volume.isValid() || !volume.isReady())
             continue;
         const QString root = volume.rootPath();
-        const QString label = volume.displayName() == root ? root : root + QStringLiteral("  [")
-                                                                        + volume.displayName()
-                                                                        + QLatin1Char(']');
+        const QString label =
+            volume.displayName() == root
+                ? root
+                : root + QStringLiteral("  [") + volume.displayName() + QLatin1Char(']');
         m_drives->addItem(label, root);
     }
 
@@ -127,7 +128,10 @@ void TRestoreBckFrm::setCurrentFolder(const QString &path)
     m_files->clearSelection();
 }
 
-QString TRestoreBckFrm::selectedFile() const { return m_file; }
+QString TRestoreBckFrm::selectedFile() const
+{
+    return m_file;
+}
 
 void TRestoreBckFrm::setSelectedFile(const QString &path)
 {

@@ -3,8 +3,8 @@
 //
 //   backup DIR FOLDER [--level L] [--max-size BYTES]
 //   restore DIR ARCHIVE
-//   archive create ARCHIVE FILE-OR-MASK... [--level L] [--max-size BYTES] [--title TEXT] [--file-ids]
-//   archive list ARCHIVE          one line per entry: name, date, size (tab-separated)
+//   archive create ARCHIVE FILE-OR-MASK... [--level L] [--max-size BYTES] [--title TEXT]
+//   [--file-ids] archive list ARCHIVE          one line per entry: name, date, size (tab-separated)
 //   archive extract ARCHIVE FOLDER
 //
 // L is 0 to 9 or fastest, none, default, max. Progress goes to standard error
@@ -33,7 +33,8 @@ namespace
 
 const QCommandLineOption LevelOption(QStringLiteral("level"), QStringLiteral("Compression level."),
                                      QStringLiteral("L"));
-const QCommandLineOption MaxSizeOption(QStringLiteral("max-size"), QStringLiteral("Bytes per volume."),
+const QCommandLineOption MaxSizeOption(QStringLiteral("max-size"),
+                                       QStringLiteral("Bytes per volume."),
                                        QStringLiteral("BYTES"));
 const QCommandLineOption TitleOption(QStringLiteral("title"), QStringLiteral("Archive title."),
                                      QStringLiteral("TEXT"));
@@ -42,7 +43,8 @@ const QCommandLineOption FileIdsOption(QStringLiteral("file-ids"),
 
 // Parses the command's arguments; false (after a usage message) when they
 // do not fit.
-bool parse(QCommandLineParser &parser, const QStringList &args, const QList<QCommandLineOption> &options)
+bool parse(QCommandLineParser &parser, const QStringList &args,
+           const QList<QCommandLineOption> &options)
 {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOptions(options);
@@ -54,7 +56,8 @@ bool parse(QCommandLineParser &parser, const QStringList &args, const QList<QCom
 }
 
 // Applies --level and --max-size; false with a message for a bad value.
-bool applyOptions(const QCommandLineParser &parser, TBackupFile &bf, TCompressionLevel &level, qint32 &maxSize)
+bool applyOptions(const QCommandLineParser &parser, TBackupFile &bf, TCompressionLevel &level,
+                  qint32 &maxSize)
 {
     if (parser.isSet(LevelOption)) {
         const QString v = parser.value(LevelOption).toLower();
@@ -71,7 +74,8 @@ bool applyOptions(const QCommandLineParser &parser, TBackupFile &bf, TCompressio
         } else if (v == QLatin1String("max")) {
             level = clMax;
         } else {
-            tool::writeErr(QStringLiteral("bfmail-tool: --level takes 0 to 9, fastest, none, default or max"));
+            tool::writeErr(
+                QStringLiteral("bfmail-tool: --level takes 0 to 9, fastest, none, default or max"));
             return false;
         }
     }
@@ -114,7 +118,8 @@ void requireStore(const QString &folder)
 int backupCommand(const QStringList &args)
 {
     QCommandLineParser parser;
-    if (!parse(parser, args, {LevelOption, MaxSizeOption}) || parser.positionalArguments().size() != 2)
+    if (!parse(parser, args, {LevelOption, MaxSizeOption}) ||
+        parser.positionalArguments().size() != 2)
         return tool::usageError(QStringLiteral("backup"));
     const QString folder = parser.positionalArguments()[0];
     requireStore(folder);
@@ -126,7 +131,8 @@ int backupCommand(const QStringList &args)
     connectOutput(bf);
     TDataForm data(folder);
     StoreBackup backup(data, bf);
-    const QString archive = StoreBackup::archivePath(parser.positionalArguments()[1], QDate::currentDate());
+    const QString archive =
+        StoreBackup::archivePath(parser.positionalArguments()[1], QDate::currentDate());
     if (!backup.createBackup(archive, level, maxSize)) {
         tool::writeErr(StoreBackup::backupFailedText());
         return 1;
@@ -167,8 +173,8 @@ int archiveCommand(const QStringList &args)
     TBackupFile bf;
     connectOutput(bf);
     if (sub == QLatin1String("create")) {
-        if (!parse(parser, rest, {LevelOption, MaxSizeOption, TitleOption, FileIdsOption})
-            || parser.positionalArguments().size() < 2)
+        if (!parse(parser, rest, {LevelOption, MaxSizeOption, TitleOption, FileIdsOption}) ||
+            parser.positionalArguments().size() < 2)
             return tool::usageError(QStringLiteral("archive"));
         TCompressionLevel level = clFastest;
         qint32 maxSize = 0;
@@ -185,10 +191,10 @@ int archiveCommand(const QStringList &args)
         QString out;
         for (const TBackupFile::Entry &e : bf.listArchive(rest[0])) {
             const QDateTime when = TBackupFile::fromDosDateTime(e.dosDate);
-            out += e.name + QLatin1Char('\t')
-                   + (when.isValid() ? when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                                     : QString::number(e.dosDate))
-                   + QLatin1Char('\t') + QString::number(e.size) + QLatin1Char('\n');
+            out += e.name + QLatin1Char('\t') +
+                   (when.isValid() ? when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                   : QString::number(e.dosDate)) +
+                   QLatin1Char('\t') + QString::number(e.size) + QLatin1Char('\n');
         }
         tool::writeOut(out);
         return 0;

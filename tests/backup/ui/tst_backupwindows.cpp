@@ -14,10 +14,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtEndian>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <memory>
 
@@ -136,12 +136,14 @@ private slots:
 
         addMessages(2);
         QCOMPARE(window()->messageCount(), 5);
-        m_dialogs->expectQuestion(QStringLiteral("Are you sure you want to restore from a backup and loose "
-                                                 "the existing data?"),
-                                  true);
-        m_dialogs->expectInformation(QStringLiteral("The file that you have selected is not a valid bakup "
-                                                    "file, please contact the author of this program and "
-                                                    "report the error."));
+        m_dialogs->expectQuestion(
+            QStringLiteral("Are you sure you want to restore from a backup and loose "
+                           "the existing data?"),
+            true);
+        m_dialogs->expectInformation(
+            QStringLiteral("The file that you have selected is not a valid bakup "
+                           "file, please contact the author of this program and "
+                           "report the error."));
         m_dialogs->expectInformation(QStringLiteral("Restore done."));
         restoreWith({m_out->path() + QStringLiteral("/OLD.BAK"), archive()});
         QCOMPARE(window()->messageCount(), 3);
@@ -169,8 +171,9 @@ private slots:
         f.close();
 
         m_dialogs->expectQuestion(StoreBackup::restoreQuestion(), true);
-        m_dialogs->expectMessage(QStringLiteral("Cannot read archive"), QStringLiteral("Brightfern mail"),
-                                 Dialogs::Icon::Error, Dialogs::Ok, Dialogs::Ok);
+        m_dialogs->expectMessage(QStringLiteral("Cannot read archive"),
+                                 QStringLiteral("Brightfern mail"), Dialogs::Icon::Error,
+                                 Dialogs::Ok, Dialogs::Ok);
         restoreWith({archive()});
         QCOMPARE(window()->messageCount(), 2);
         addMessages(1);
@@ -185,7 +188,8 @@ private slots:
         m_dialogs->expectError(QStringLiteral("Cannot write to archive"));
         m_dialogs->expectError(StoreBackup::backupFailedText());
         backUpTo(QStringLiteral("/proc"));
-        QVERIFY(StoreBackup::backupFailedText().endsWith(QStringLiteral(" at support@brightfern.example.org.")));
+        QVERIFY(StoreBackup::backupFailedText().endsWith(
+            QStringLiteral(" at support@brightfern.example.org.")));
     }
 
     void damagedBlockIsReportedTwiceAndTheDialogStays()
@@ -209,9 +213,9 @@ private slots:
         addMessages(1);
         m_dialogs->expectQuestion(StoreBackup::restoreQuestion(), true);
         m_dialogs->expectError(QStringLiteral("Compression error"));
-        m_dialogs->expectMessage(QStringLiteral("An error was found, contact the author of report the error!"),
-                                 QStringLiteral("Information"), Dialogs::Icon::Warning, Dialogs::Ok,
-                                 Dialogs::Ok);
+        m_dialogs->expectMessage(
+            QStringLiteral("An error was found, contact the author of report the error!"),
+            QStringLiteral("Information"), Dialogs::Icon::Warning, Dialogs::Ok, Dialogs::Ok);
         restoreWith({archive()});
         QCOMPARE(window()->messageCount(), 3);
     }
