@@ -268,6 +268,52 @@ private slots:
         QCOMPARE(list[1].size, qint64(text.size()));
     }
 
+    void properties()
+    {
+        TBackupFile bf;
+        QCOMPARE(bf.Version(), QStringLiteral("5.00"));
+        bf.setVersion(QStringLiteral("6.00"));
+        QCOMPARE(bf.Version(), QStringLiteral("5.00"));
+        QCOMPARE(bf.CompressionLevel, clFastest);
+        QCOMPARE(bf.MaxSize, 0);
+        QVERIFY(!bf.SetArchiveFlag);
+        bf.setBackupMode(bmIncremental);
+        QVERIFY(bf.SetArchiveFlag);
+        bf.setBackupMode(bmAll);
+        QVERIFY(bf.SetArchiveFlag);
+    }
+
+    // OnRestoreFile may rename or skip a file; OnFileRestored sees all of
+    // its data before it is put in place.
+    void restoreEvents()
+    {
+        writeFile(path(QStringLiteral("src/keep.txt")), "keep me",
+                  QDateTime(QDate(2012, 2, 3), QTime(4, 5, 6)));
+        writeFile(path(QStringLiteral("src/skip.txt")), "skip me");
+        TBackupFile bf;
+        QVERIFY(bf.Backup({path(QStringLiteral("src/*.txt"))}, path(QStringLiteral("e.bak"))));
+        QStringList seen;
+        bf.OnRestoreFile = [&](QString &fileName, qint32 fa, bool &doRestore) {
+            seen << QFileInfo(fileName).fileName();
+            if (fileName.endsWith(QLatin1String("skip.txt")))
+                doRestore = false;
+            else
+                fileName = path(QStringLiteral("dst/renamed.txt"));
+            QVERIFY(fa != 0);
+        };
+        qint64 restoredSize = -1;
+        bf.OnFileRestored = [&](QString &fileName, QIODevice &stream) {
+            QCOMPARE(fileName, path(QStringLiteral("dst/renamed.txt")));
+            restoredSize = stream.size();
+        };
+        QVERIFY(bf.Restore(path(QStringLiteral("e.bak")), path(QStringLiteral("dst"))));
+        QCOMPARE(seen, QStringList({u"keep.txt"_s, u"skip.txt"_s}));
+        QCOMPARE(restoredSize, qint64(7));
+        QCOMPARE(allFiles(path(QStringLiteral("dst"))), QStringList{u"renamed.txt"_s});
+        QCOMPARE(QFileInfo(path(QStringLiteral("dst/renamed.txt"))).lastModified(),
+                 QDateTime(QDate(2012, 2, 3), QTime(4, 5, 6)));
+    }
+
     void streams()
     {
         writeFile(path(QStringLiteral("s.txt")), mailLikeText(40000, 5));
