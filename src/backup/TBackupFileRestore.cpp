@@ -22,6 +22,9 @@ namespace
 
 const QString FileListName = QStringLiteral("FILE:LIST");
 const QString NextDisk = QStringLiteral("NEXT:DISK");
+// No file name comes near this; a longer one is damage, not a name.
+constexpr qint32 MaxNameLength = 65536;
+constexpr qint32 MaxTitleLength = 16 * 1024 * 1024;
 
 [[noreturn]] void damaged()
 {
@@ -346,7 +349,10 @@ bool TBackupFile::walk(const QString &archiveName, const QString &targetFolder,
     m_volume = 1;
     Pending pending;
     try {
-        const QString header = TextDecoding::decodeRaw(in.readBytes(in.readInt()));
+        const qint32 titleLength = in.readInt();
+        if (titleLength > MaxTitleLength)
+            damaged();
+        const QString header = TextDecoding::decodeRaw(in.readBytes(titleLength));
         if (title)
             *title = header;
         m_total = quint32(in.readInt());
@@ -358,6 +364,8 @@ bool TBackupFile::walk(const QString &archiveName, const QString &targetFolder,
                 break;
             if (len < 0)
                 continue;
+            if (len > MaxNameLength)
+                damaged();
             const QString name = TextDecoding::decodeRaw(in.readBytes(len));
             int zlibError = NoError;
             if (name.startsWith(NextDisk)) {

@@ -564,6 +564,10 @@ private slots:
             << le(1000) + QByteArray("abc") << u"Cannot read archive"_s << 0;
         QTest::newRow("negative title length")
             << le(-5) + QByteArray(20, 'x') << u"Cannot read archive"_s << 0;
+        QTest::newRow("name longer than any name")
+            << header() + le(70000) + QByteArray(70000, 'a') + le(0) + QByteArray("EC2\0", 4) +
+                   le(0) + le(0)
+            << u"Cannot read archive"_s << 0;
         QTest::newRow("name length 2^31-1")
             << header() + le(0x7fffffff) + QByteArray("abc") << u"Cannot read archive"_s << 0;
         QTest::newRow("block over 16384")
