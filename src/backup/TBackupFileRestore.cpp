@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTemporaryFile>
 #include <QtEndian>
 
@@ -25,6 +26,17 @@ const QString NextDisk = QStringLiteral("NEXT:DISK");
 // No file name comes near this; a longer one is damage, not a name.
 constexpr qint32 MaxNameLength = 65536;
 constexpr qint32 MaxTitleLength = 16 * 1024 * 1024;
+
+// Names and the title: UTF-8 when they are valid UTF-8 (ours), Windows-1252
+// otherwise (8-bit text of older archives).
+QString decodeText(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return TextDecoding::decode(bytes, QByteArrayLiteral("windows-1252"));
+}
 
 [[noreturn]] void damaged()
 {
@@ -352,7 +364,7 @@ bool TBackupFile::walk(const QString &archiveName, const QString &targetFolder,
         const qint32 titleLength = in.readInt();
         if (titleLength > MaxTitleLength)
             damaged();
-        const QString header = TextDecoding::decodeRaw(in.readBytes(titleLength));
+        const QString header = decodeText(in.readBytes(titleLength));
         if (title)
             *title = header;
         m_total = quint32(in.readInt());
@@ -366,7 +378,7 @@ bool TBackupFile::walk(const QString &archiveName, const QString &targetFolder,
                 continue;
             if (len > MaxNameLength)
                 damaged();
-            const QString name = TextDecoding::decodeRaw(in.readBytes(len));
+            const QString name = decodeText(in.readBytes(len));
             int zlibError = NoError;
             if (name.startsWith(NextDisk)) {
                 if (!pending.active)

@@ -527,6 +527,24 @@ private slots:
         QDir(base).removeRecursively();
     }
 
+    // Without a target folder only plain absolute names are written.
+    void emptyTargetRefusesOtherNames()
+    {
+        const QByteArray data = QByteArray("EC2\0", 4) + le(-5) + "hello" + le(0);
+        writeFile(path(QStringLiteral("r.bak")),
+                  header() + str("relative.txt") + le(0x30000000) + data + le(0));
+        writeFile(path(QStringLiteral("w.bak")),
+                  header() + str("c:\\windows\\f.txt") + le(0x30000000) + data + le(0));
+        for (const QString &name : {QStringLiteral("r.bak"), QStringLiteral("w.bak")}) {
+            TBackupFile bf;
+            int error = 0;
+            bf.OnError = [&](int c, const QString &) { error = c; };
+            QVERIFY(!bf.Restore(path(name), QString()));
+            QCOMPARE(error, 1);
+        }
+        QVERIFY(!QFileInfo::exists(QStringLiteral("relative.txt")));
+    }
+
     void failedSecondBackupKeepsTheFirst()
     {
         writeFile(path(QStringLiteral("n.bin")), randomBytes(100000, 11));
@@ -632,6 +650,8 @@ private slots:
         QTest::newRow("unix full path") << QByteArray("/home/u/f.txt") << true << u"home/u/f.txt"_s;
         QTest::newRow("full path dot dot") << QByteArray("c:\\dir\\..\\..\\f.txt") << true << u""_s;
         QTest::newRow("full path up") << QByteArray("../f.txt") << true << u""_s;
+        QTest::newRow("8-bit name")
+            << QByteArray("c:\\d\\caf\xe9.txt") << false << u"caf\u00e9.txt"_s;
         QTest::newRow("only a folder") << QByteArray("c:\\dir\\") << false << u""_s;
     }
     void namesStayInsideTheTarget()
