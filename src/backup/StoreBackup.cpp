@@ -194,7 +194,9 @@ bool StoreBackup::createBackup(const QString &archive, TCompressionLevel level, 
     m_component.CompressionLevel = level;
     m_component.MaxSize = volumeSize;
     m_component.setStoredName(copy, QFileInfo(m_data.databasePath()).absoluteFilePath());
-    return m_component.Backup(QStringList{copy}, archive);
+    const bool ok = m_component.Backup(QStringList{copy}, archive);
+    m_component.setStoredName(copy, QString());
+    return ok;
 }
 
 bool StoreBackup::restoreBackup(const QString &archive, QStringList *leftAlone)

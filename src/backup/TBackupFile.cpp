@@ -147,7 +147,11 @@ void TBackupFile::setBackupMode(TBackupMode mode)
 
 void TBackupFile::setStoredName(const QString &file, const QString &storedName)
 {
-    m_storedNames.insert(QFileInfo(file).absoluteFilePath(), storedName);
+    const QString key = QFileInfo(file).absoluteFilePath();
+    if (storedName.isEmpty())
+        m_storedNames.remove(key);
+    else
+        m_storedNames.insert(key, storedName);
 }
 
 QString TBackupFile::storedName(const QString &file) const

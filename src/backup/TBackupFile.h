@@ -107,6 +107,7 @@ public:
     void setZlibLevel(int level) { m_zlibLevel = level; }
     // Stores a file of the list under another name (lower-cased like every
     // name), e.g. a snapshot under the name of the file it was taken from.
+    // An empty name goes back to the file's own.
     void setStoredName(const QString &file, const QString &storedName);
 
     // Writes an archive of the files the list names (file names or masks; an
