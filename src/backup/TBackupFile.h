@@ -86,6 +86,8 @@ public:
     TCompressionLevel CompressionLevel = clFastest;
     TRestoreMode RestoreMode = rmAll;
     qint32 MaxSize = 0;
+    // Files here have no archive attribute: every file counts as changed
+    // (bmIncremental takes what bmAll takes) and clearing it does nothing.
     bool SetArchiveFlag = false;
     TProgressEvent OnProgress;
     TNeedDiskEvent OnNeedDisk;

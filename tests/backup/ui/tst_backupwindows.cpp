@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 #include <QtEndian>
 
 #include <memory>
@@ -148,6 +149,31 @@ private slots:
         restoreWith({m_out->path() + QStringLiteral("/OLD.BAK"), archive()});
         QCOMPARE(window()->messageCount(), 3);
         QCOMPARE(window()->currentMailbox(), QStringLiteral("In"));
+    }
+
+    // The mailbox list follows the restored store's custom mailboxes.
+    void restoreRebuildsTheCustomMailboxEntries()
+    {
+        auto listed = [this] {
+            QStringList names;
+            for (int i = 0; i < main().mailboxList()->topLevelItemCount(); ++i)
+                names << main().mailboxList()->topLevelItem(i)->text(0);
+            return names;
+        };
+        Database &db = m_session->data().database();
+        db.execute(QStringLiteral("CREATE TABLE WorkMBX") + TDataForm::mailboxColumns());
+        Statement(db, QStringLiteral("INSERT INTO CustMailbox (MailBoxName) VALUES ('Work')"))
+            .exec();
+        m_dialogs->expectInformation(StoreBackup::backupDoneText(archive()));
+        backUpTo(m_out->path());
+        Statement(db, QStringLiteral("DELETE FROM CustMailbox")).exec();
+        QVERIFY(!listed().contains(QStringLiteral("Work")));
+
+        m_dialogs->expectQuestion(StoreBackup::restoreQuestion(), true);
+        m_dialogs->expectInformation(QStringLiteral("Restore done."));
+        restoreWith({archive()});
+        QCOMPARE(listed(), QStringList({u"In"_s, u"Draft"_s, u"Trash"_s, u"Sent"_s, u"Queued"_s,
+                                        u"Work"_s, u"Create new.."_s}));
     }
 
     void noToRestoreQuestionStops()
