@@ -262,6 +262,16 @@ bool StoreBackup::restoreBackup(const QString &archive, QStringList *leftAlone)
     m_data.sync();
     m_data.DisableAllDataset();
     m_data.database().close();
+    // The last connection to close removes the log. When it is still there,
+    // another program has the store open and would go on writing to the old
+    // file (or its log into the new one).
+    if (QFileInfo::exists(live + QStringLiteral("-wal"))) {
+        m_data.reopen(live);
+        throw Error(
+            QStringLiteral("Cannot restore the backup while another program has the message "
+                           "store open. Close it and try again. The current store was left "
+                           "as it was."));
+    }
     // The old store's log belongs to the old file; left beside the new one
     // it would be applied to it.
     QFile::remove(live + QStringLiteral("-wal"));

@@ -279,6 +279,25 @@ private slots:
         QVERIFY(leftovers().isEmpty());
     }
 
+    void storeOpenElsewhereIsNotReplaced()
+    {
+        const QString archive = otherStoreArchive(3);
+        addMessages(2);
+        TDataForm other(m_store->folder());
+        TBackupFile bf;
+        StoreBackup backup(m_store->data(), bf);
+        try {
+            backup.restoreBackup(archive);
+            QFAIL("the store was replaced");
+        } catch (const Error &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("another program")),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(inCount(), 2);
+        addMessages(1);
+        QCOMPARE(inCount(), 3);
+    }
+
     void cancelledRestoreKeepsTheStore()
     {
         const QString archive = otherStoreArchive(3);
