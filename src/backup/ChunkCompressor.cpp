@@ -57,7 +57,69 @@ private:
     bool m_ok = false;
 };
 
+// One zlib stream per block, inflated into at most 16384 bytes. A stream
+// that is cut short, has bytes after its end or would give more than one
+// chunk is damaged.
+class Inflater
+{
+public:
+    Inflater() { m_ok = inflateInit2(&m_z, 15) == Z_OK; }
+    ~Inflater()
+    {
+        if (m_ok)
+            inflateEnd(&m_z);
+    }
+    Inflater(const Inflater &) = delete;
+    Inflater &operator=(const Inflater &) = delete;
+
+    void run(CompressedChunk &c)
+    {
+        if (!c.fits) {
+            c.raw = std::move(c.packed);
+            return;
+        }
+        if (!m_ok || inflateReset(&m_z) != Z_OK) {
+            c.failed = true;
+            return;
+        }
+        c.raw.resize(ChunkCompressor::ChunkSize);
+        m_z.next_in = reinterpret_cast<Bytef *>(c.packed.data());
+        m_z.avail_in = uInt(c.packed.size());
+        m_z.next_out = reinterpret_cast<Bytef *>(c.raw.data());
+        m_z.avail_out = uInt(c.raw.size());
+        const int rc = inflate(&m_z, Z_NO_FLUSH);
+        if (rc != Z_STREAM_END || m_z.avail_in != 0) {
+            c.failed = true;
+            c.raw.clear();
+            return;
+        }
+        c.raw.resize(qsizetype(m_z.total_out));
+    }
+
+private:
+    z_stream m_z{};
+    bool m_ok = false;
+};
+
 } // namespace
+
+// What one thread needs for either direction.
+class ChunkCompressor::Worker
+{
+public:
+    explicit Worker(int level) : m_deflater(level) {}
+    void run(Job &job)
+    {
+        if (job.expand)
+            m_inflater.run(job.chunk);
+        else
+            m_deflater.run(job.chunk);
+    }
+
+private:
+    Deflater m_deflater;
+    Inflater m_inflater;
+};
 
 CompressedChunk ChunkCompressor::compress(const QByteArray &raw, int level)
 {
@@ -68,15 +130,20 @@ CompressedChunk ChunkCompressor::compress(const QByteArray &raw, int level)
     return c;
 }
 
-ChunkCompressor::ChunkCompressor(int level, int threads) : m_level(level)
+ChunkCompressor::ChunkCompressor(int level, int threads, Direction direction) : m_level(level)
 {
     if (threads <= 0)
         threads = qMax(1, QThread::idealThreadCount());
+    // Expanding is quick: a second thread already keeps up with the reader.
+    if (direction == Direction::Expand)
+        threads = qMin(threads, 2);
     m_capacity = threads == 1 ? 1 : threads * 4;
-    if (threads > 1) {
-        for (int i = 0; i < threads; ++i)
-            m_workers.emplace_back([this] { work(); });
+    if (threads == 1) {
+        m_inline = std::make_unique<Worker>(level);
+        return;
     }
+    for (int i = 0; i < threads; ++i)
+        m_workers.emplace_back([this] { work(); });
 }
 
 ChunkCompressor::~ChunkCompressor()
@@ -94,22 +161,30 @@ void ChunkCompressor::submit(QByteArray raw)
 {
     auto job = std::make_shared<Job>();
     job->chunk.raw = std::move(raw);
-    if (m_workers.empty()) {
-        static thread_local std::unique_ptr<Deflater> inlineDeflater;
-        static thread_local int inlineLevel = 100;
-        if (!inlineDeflater || inlineLevel != m_level) {
-            inlineDeflater = std::make_unique<Deflater>(m_level);
-            inlineLevel = m_level;
-        }
-        inlineDeflater->run(job->chunk);
+    enqueue(std::move(job));
+}
+
+void ChunkCompressor::submitBlock(QByteArray block, bool isZlib)
+{
+    auto job = std::make_shared<Job>();
+    job->expand = true;
+    job->chunk.packed = std::move(block);
+    job->chunk.fits = isZlib;
+    enqueue(std::move(job));
+}
+
+void ChunkCompressor::enqueue(std::shared_ptr<Job> job)
+{
+    if (m_inline) {
+        m_inline->run(*job);
         job->done = true;
-        m_inFlight.push_back(job);
+        m_inFlight.push_back(std::move(job));
         return;
     }
     {
         std::lock_guard lock(m_mutex);
         m_inFlight.push_back(job);
-        m_todo.push_back(job);
+        m_todo.push_back(std::move(job));
     }
     m_todoReady.notify_one();
 }
@@ -127,13 +202,13 @@ void ChunkCompressor::clear()
 {
     std::unique_lock lock(m_mutex);
     m_todo.clear();
-    // Jobs a worker is compressing finish on their own; nobody waits for them.
+    // Jobs a worker is handling finish on their own; nobody waits for them.
     m_inFlight.clear();
 }
 
 void ChunkCompressor::work()
 {
-    Deflater deflater(m_level);
+    Worker worker(m_level);
     for (;;) {
         std::shared_ptr<Job> job;
         {
@@ -144,7 +219,7 @@ void ChunkCompressor::work()
             job = m_todo.front();
             m_todo.pop_front();
         }
-        deflater.run(job->chunk);
+        worker.run(*job);
         {
             std::lock_guard lock(m_mutex);
             job->done = true;

@@ -183,6 +183,7 @@ private:
 
     void openVolume(Input &in, const QString &name);
     qint64 readData(Input &in, DataMode mode, QIODevice *target, int *zlibError);
+    qint32 readBlockLength(Input &in);
     bool nextVolume(Input &in, const QString &archiveName, const QString &name);
     bool placeTarget(const QString &storedName, const QString &folder, QString &target) const;
     bool finishPending(Pending &pending);
@@ -207,6 +208,7 @@ private:
     QString m_currentFile;
     int m_lastPercent = -1;
     std::unique_ptr<ChunkCompressor> m_compressor;
+    std::unique_ptr<ChunkCompressor> m_expander;
 };
 
 } // namespace bf

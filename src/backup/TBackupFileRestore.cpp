@@ -43,43 +43,6 @@ QString decodeText(const QByteArray &bytes)
     throw Error(QStringLiteral("Cannot read archive"));
 }
 
-// One zlib stream per block, inflated into at most 16384 bytes. A stream
-// that is cut short, has bytes after its end or would give more than one
-// chunk is damaged.
-class Inflater
-{
-public:
-    Inflater() { m_ok = inflateInit2(&m_z, 15) == Z_OK; }
-    ~Inflater()
-    {
-        if (m_ok)
-            inflateEnd(&m_z);
-    }
-    Inflater(const Inflater &) = delete;
-    Inflater &operator=(const Inflater &) = delete;
-
-    // The chunk the block holds, or false.
-    bool run(QByteArray &in, QByteArray &out)
-    {
-        if (!m_ok || inflateReset(&m_z) != Z_OK)
-            return false;
-        out.resize(ChunkCompressor::ChunkSize);
-        m_z.next_in = reinterpret_cast<Bytef *>(in.data());
-        m_z.avail_in = uInt(in.size());
-        m_z.next_out = reinterpret_cast<Bytef *>(out.data());
-        m_z.avail_out = uInt(out.size());
-        const int rc = inflate(&m_z, Z_NO_FLUSH);
-        if (rc != Z_STREAM_END || m_z.avail_in != 0)
-            return false;
-        out.resize(qsizetype(m_z.total_out));
-        return true;
-    }
-
-private:
-    z_stream m_z{};
-    bool m_ok = false;
-};
-
 // The parts of a stored name between separators ("\\" or "/"); a name that
 // ends in a separator names a folder and gives no parts.
 QStringList nameSegments(const QString &name)
@@ -276,44 +239,63 @@ qint64 TBackupFile::readData(Input &in, DataMode mode, QIODevice *target, int *z
         }
         throw Error(QStringLiteral("Invalid archive type"));
     }
-    static thread_local Inflater inflater;
     qint64 produced = 0;
-    QByteArray block;
-    QByteArray chunk;
+    if (mode == DataMode::Skip) {
+        while (m_continue) {
+            const qint32 n = readBlockLength(in);
+            if (n == 0)
+                break;
+            in.skip(n < 0 ? -qint64(n) : n);
+            processEvents();
+        }
+        return produced;
+    }
+    // The blocks up to the data's end mark are read ahead on this thread and
+    // expanded on the others; they come back in order.
+    ChunkCompressor &pipe = *m_expander;
+    pipe.clear();
+    bool ended = false;
     while (m_continue) {
-        const qint32 n = in.readInt();
-        if (n == 0)
+        while (!ended && pipe.pending() < pipe.capacity()) {
+            const qint32 n = readBlockLength(in);
+            if (n == 0) {
+                ended = true;
+                break;
+            }
+            pipe.submitBlock(in.readBytes(n < 0 ? -n : n), n > 0);
+        }
+        if (pipe.pending() == 0)
             break;
-        // Blocks never hold more than one chunk; anything longer is damage.
-        if (n > ChunkCompressor::ChunkSize || n < -ChunkCompressor::ChunkSize)
-            damaged();
-        const qint32 len = n < 0 ? -n : n;
-        if (mode == DataMode::Skip) {
-            in.skip(len);
-        } else {
-            block = in.readBytes(len);
-            const QByteArray *data = &block;
-            if (n > 0) {
-                if (!inflater.run(block, chunk)) {
-                    *zlibError = CompressionError;
-                    return produced;
-                }
-                data = &chunk;
+        const CompressedChunk c = pipe.takeNext();
+        if (c.failed) {
+            pipe.clear();
+            *zlibError = CompressionError;
+            return produced;
+        }
+        produced += c.raw.size();
+        if (mode == DataMode::Write) {
+            if (target->write(c.raw) != c.raw.size()) {
+                pipe.clear();
+                m_error = CannotReadFile;
+                return produced;
             }
-            produced += data->size();
-            if (mode == DataMode::Write) {
-                if (target->write(*data) != data->size()) {
-                    m_error = CannotReadFile;
-                    return produced;
-                }
-                m_written += data->size();
-            }
+            m_written += c.raw.size();
         }
         processEvents();
         if (mode == DataMode::Write)
             progress(m_currentFile, m_written);
     }
+    pipe.clear();
     return produced;
+}
+
+qint32 TBackupFile::readBlockLength(Input &in)
+{
+    const qint32 n = in.readInt();
+    // Blocks never hold more than one chunk; anything longer is damage.
+    if (n > ChunkCompressor::ChunkSize || n < -ChunkCompressor::ChunkSize)
+        damaged();
+    return n;
 }
 
 bool TBackupFile::Restore(const QString &archiveName, const QString &targetFolder)
@@ -359,6 +341,8 @@ bool TBackupFile::walk(const QString &archiveName, const QString &targetFolder,
     }
     m_busy = true;
     m_volume = 1;
+    m_expander =
+        std::make_unique<ChunkCompressor>(1, m_threads, ChunkCompressor::Direction::Expand);
     Pending pending;
     try {
         const qint32 titleLength = in.readInt();
@@ -464,6 +448,7 @@ bool TBackupFile::walk(const QString &archiveName, const QString &targetFolder,
     } catch (...) {
         pending.discard();
         in.close();
+        m_expander.reset();
         m_busy = false;
         throw;
     }
@@ -472,6 +457,7 @@ bool TBackupFile::walk(const QString &archiveName, const QString &targetFolder,
     pending.discard();
     in.close();
     const bool result = !m_error && m_continue;
+    m_expander.reset();
     progress(m_currentFile, m_total);
     m_busy = false;
     if (!listing)

@@ -212,6 +212,12 @@ private slots:
         }
         expected += le(0);
         QCOMPARE(readFile(archive), expected);
+
+        // And back, expanded on as many threads.
+        QVERIFY(bf.Restore(archive, path(QStringLiteral("back"))));
+        QCOMPARE(readFile(path(QStringLiteral("back/a.txt"))), text);
+        QCOMPARE(readFile(path(QStringLiteral("back/b.bin"))), noise);
+        QCOMPARE(readFile(path(QStringLiteral("back/c.empty"))), QByteArray());
     }
 
     // A full chunk that deflate cannot fit is stored raw; a short one at
