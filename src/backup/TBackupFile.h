@@ -140,6 +140,9 @@ public:
     bool busy() const { return m_busy; }
     // Stops the run at the next check (as Continue = false does).
     void cancel() { m_continue = false; }
+    // The last run was stopped (Cancel, Continue set to false) rather than
+    // failed.
+    bool stopped() const { return !m_continue && m_error == NoError; }
     quint16 volume() const { return m_volume; }
     qint64 totalBytes() const { return m_total; }
     qint64 processedBytes() const { return m_processed; }

@@ -562,6 +562,7 @@ private slots:
         bf.OnProgress = [](const QString &, int percent, bool &cont) { cont = percent < 50; };
         QVERIFY(!bf.Backup({path(QStringLiteral("n.bin"))}, archive));
         QCOMPARE(bf.errorCode(), 0);
+        QVERIFY(bf.stopped());
         QCOMPARE(readFile(archive), first);
         QCOMPARE(allFiles(m_dir->path()), QStringList({u"n.bin"_s, u"same.bak"_s}));
         bf.OnProgress = {};

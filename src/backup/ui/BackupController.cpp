@@ -81,7 +81,7 @@ void BackupController::createBackup()
     // question) returns false without an error: nothing to report then.
     if (ok)
         m_main.dialogs().information(StoreBackup::backupDoneText(archive));
-    else if (m_component.errorCode() != 0)
+    else if (!m_component.stopped())
         m_main.dialogs().error(StoreBackup::backupFailedText());
 }
 
@@ -121,7 +121,7 @@ bool BackupController::restoreFrom(const QString &archive)
         m_main.dialogs().information(StoreBackup::restoreDoneText(leftAlone));
         return true;
     }
-    if (m_component.errorCode() != 0)
+    if (!m_component.stopped())
         m_main.dialogs().message(StoreBackup::restoreFailedText(), QStringLiteral("Information"),
                                  Dialogs::Icon::Warning, Dialogs::Ok);
     return false;

@@ -176,6 +176,16 @@ private slots:
                                         u"Work"_s, u"Create new.."_s}));
     }
 
+    // A file that passes the name test but is not there: Restore() says
+    // nothing itself, the command does.
+    void missingArchiveIsAnError()
+    {
+        m_dialogs->expectQuestion(StoreBackup::restoreQuestion(), true);
+        m_dialogs->expectMessage(StoreBackup::restoreFailedText(), QStringLiteral("Information"),
+                                 Dialogs::Icon::Warning, Dialogs::Ok, Dialogs::Ok);
+        restoreWith({m_out->path() + QStringLiteral("/gone.bak")});
+    }
+
     void noToRestoreQuestionStops()
     {
         m_dialogs->expectQuestion(StoreBackup::restoreQuestion(), false);
