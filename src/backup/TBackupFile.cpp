@@ -276,6 +276,7 @@ bool TBackupFile::Backup(const QStringList &fileList, const QString &archiveName
     m_busy = true;
     m_total = m_processed = m_written = 0;
     m_processedFiles = 0;
+    m_currentFile.clear();
     m_lastPercent = -1;
     const bool toStream = archiveName == streamName();
     QStringList files = findFiles(fileList, archiveName);

@@ -323,6 +323,7 @@ bool TBackupFile::walk(const QString &archiveName, const QString &targetFolder,
         folder += QLatin1Char('/');
     m_error = NoError;
     m_processedFiles = 0;
+    m_currentFile.clear();
     m_written = m_processed = 0;
     m_continue = true;
     m_lastPercent = -1;
