@@ -3,6 +3,7 @@
 #include "mailboxes/ui/CustomMailboxCommands.h"
 #include "compose/ui/SpellMainController.h"
 #include "compose/ui/ComposeController.h"
+#include "backup/ui/BackupController.h"
 #include "reading/ui/MessageViewerController.h"
 #include "reading/ui/WindowCommands.h"
 #include "retrieval/ui/CheckMailController.h"
@@ -24,6 +25,7 @@ QList<MainController *> installMainControllers(TMainForm &main)
         new CustomMailboxCommands(main),
         new ComposeController(main),
         new SpellMainController(main), // after ComposeController: it plugs into the composer
+        new BackupController(main),
     };
 }
 
