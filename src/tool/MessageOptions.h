@@ -36,7 +36,7 @@ public:
     QStringList openFiles(const QString &, const QString &, const QString &) override { return {}; }
     QString saveFile(const QString &, const QString &, const QString &) override { return {}; }
     QString chooseFolder(const QString &, const QString &) override { return {}; }
-    bool acceptCertificate(const QString &, quint16, const QString &, const QString &) override
+    bool acceptCertificate(const ServerCertificate &) override
     {
         return false;
     }
