@@ -289,6 +289,7 @@ ReceivedMessageStorer::Result ReceivedMessageStorer::store(const ReceivedMessage
             QFile::remove(path);
         m_nextNumber.clear(); // the names just given back are free again
         m_madeFolders.clear();
+        m_lastFailure = e.message();
         if (isWriteFailure(e.message()))
             return Result::NotStored;
         if (isReadFailure(e.message())) {

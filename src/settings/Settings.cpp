@@ -23,14 +23,21 @@ void Settings::load() const
     m_loadedSize = size;
     m_loadedTime = time;
     m_unreadable = false;
+    m_problem.clear();
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly)) {
         // Reads give their defaults, but a write must not replace a file we
         // could not read: it would lose every other setting in it.
         m_unreadable = size >= 0;
+        if (m_unreadable)
+            m_problem = QStringLiteral("The settings file %1 cannot be read: %2.")
+                            .arg(m_path, file.errorString());
         return;
     }
-    const QString text = QString::fromUtf8(file.readAll());
+    const QByteArray bytes = file.readAll();
+    const QString text = QString::fromUtf8(bytes);
+    bool anySection = false;
+    bool anyLine = false;
     Section *current = nullptr;
     for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r')))
@@ -38,7 +45,9 @@ void Settings::load() const
         const QStringView trimmed = line.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')))
             continue;
+        anyLine = true;
         if (trimmed.startsWith(QLatin1Char('['))) {
+            anySection = true;
             const qsizetype close = trimmed.indexOf(QLatin1Char(']'));
             const QString name = trimmed.mid(1, close < 0 ? -1 : close - 1).trimmed().toString();
             current = const_cast<Settings *>(this)->findSection(name);
@@ -65,6 +74,16 @@ void Settings::load() const
         if (!replaced)
             current->entries.append(Entry{key, value});
     }
+    if (bytes.contains('\0') || (anyLine && !anySection))
+        m_problem = QStringLiteral("The settings file %1 is not a settings file: it holds %2.")
+                        .arg(m_path, bytes.contains('\0') ? QStringLiteral("binary data")
+                                                          : QStringLiteral("no [Section] line"));
+}
+
+QString Settings::problem() const
+{
+    load();
+    return m_problem;
 }
 
 void Settings::save()

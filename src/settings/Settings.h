@@ -47,6 +47,11 @@ public:
     // The keys of a section in file order.
     QStringList keys(const QString &section) const;
 
+    // Why the file cannot serve as a settings file, naming it: it cannot be
+    // read, or it holds no settings at all (binary data, text without a
+    // single "[Section]" line). Empty when it is fine or does not exist.
+    QString problem() const;
+
     // Parses an integer by the file's rules; false when it is not a number.
     static bool parseInteger(const QString &text, int *value);
 
@@ -70,6 +75,7 @@ private:
     mutable QDateTime m_loadedTime;
     mutable qint64 m_loadedSize = -2;
     mutable bool m_unreadable = false;
+    mutable QString m_problem;
 };
 
 } // namespace bf

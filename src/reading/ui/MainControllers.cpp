@@ -5,6 +5,7 @@
 #include "retrieval/ui/CheckMailController.h"
 #include "settings/ui/SettingsCommands.h"
 #include "store/ui/MessageCommands.h"
+#include "store/ui/StoreHealthController.h"
 
 namespace bf
 {
@@ -18,6 +19,7 @@ QList<MainController *> installMainControllers(TMainForm &main)
         new MessageCommands(main),
         new SettingsCommands(main),
         new CheckMailController(main), // after SettingsCommands: it uses its account menu
+        new StoreHealthController(main),
     };
 }
 
