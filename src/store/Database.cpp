@@ -12,7 +12,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace bf {
@@ -186,6 +189,27 @@ void Database::markDamaged(const QString &reason)
 {
     m_damaged = true;
     m_damage = reason;
+    recordDamage(m_path, reason);
+}
+
+QString Database::damageMarkerPath(const QString &path)
+{
+    return path + QStringLiteral(".needs-repair");
+}
+
+void Database::recordDamage(const QString &path, const QString &reason)
+{
+    const QString marker = damageMarkerPath(path);
+    if (QFileInfo::exists(marker))
+        return;
+    QFile file(marker);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(reason.toUtf8() + '\n');
+}
+
+void Database::clearDamage(const QString &path)
+{
+    QFile::remove(damageMarkerPath(path));
 }
 
 void Database::requireWritable() const
@@ -268,6 +292,14 @@ void Database::open(const QString &path, OpenMode mode, Access access)
             throw Error(QStringLiteral("Cannot open the database '%1': %2").arg(path, e.message()));
         }
         break;
+    }
+    // Damage found by an earlier run stops writing until the store is repaired.
+    QFile marker(damageMarkerPath(path));
+    if (marker.open(QIODevice::ReadOnly)) {
+        m_damaged = true;
+        m_damage = QString::fromUtf8(marker.readAll()).trimmed();
+        if (m_damage.isEmpty())
+            m_damage = QStringLiteral("found earlier");
     }
     if (m_readOnly)
         return;
@@ -378,6 +410,30 @@ void Database::sync()
 
 qint64 Database::lastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }
 
+// The engine does not always keep the system's reason for a failed write (a
+// write cut short, a reason lost to a later call). Then the likely cause is
+// looked up: a full file system, a file size limit reached, or else an
+// input/output error.
+static int likelyCause(const QString &path, int primary)
+{
+    const QFileInfo info(path);
+    struct statvfs fs{};
+    if (primary == SQLITE_FULL
+        || (::statvfs(QFile::encodeName(info.absolutePath()).constData(), &fs) == 0
+            && quint64(fs.f_bavail) * fs.f_frsize < 1024 * 1024))
+        return ENOSPC;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        const QFileInfo log(path + QStringLiteral("-wal"));
+        const qint64 largest = std::max(info.size(), log.exists() ? log.size() : 0);
+        if (largest + 1024 * 1024 >= qint64(limit.rlim_cur))
+            return EFBIG;
+    }
+    if (primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY || primary == SQLITE_PERM)
+        return EACCES;
+    return EIO;
+}
+
 void Database::fail(int rc, bool writing, const QString &what) const
 {
     const int primary = rc & 0xff;
@@ -385,6 +441,7 @@ void Database::fail(int rc, bool writing, const QString &what) const
     if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
         m_damaged = true;
         m_damage = engine;
+        recordDamage(m_path, engine);
         throw Error(damagedMessage(m_path, engine, writing));
     }
     if (primary == SQLITE_READONLY && m_readOnly)
@@ -395,13 +452,8 @@ void Database::fail(int rc, bool writing, const QString &what) const
         // Say what the system said and about which file: "No space left on
         // device: /home/ann/mail/bfMail.mdb".
         const int sysErr = m_db ? sqlite3_system_errno(m_db) : 0;
-        QString reason;
-        if (sysErr != 0)
-            reason = QString::fromLocal8Bit(std::strerror(sysErr));
-        else if (primary == SQLITE_FULL)
-            reason = QString::fromLocal8Bit(std::strerror(ENOSPC));
-        else
-            reason = engine;
+        const QString reason = QString::fromLocal8Bit(
+            std::strerror(sysErr != 0 ? sysErr : likelyCause(m_path, primary)));
         const bool failedWrite = writing || primary == SQLITE_FULL || primary == SQLITE_READONLY;
         throw Error(QStringLiteral("%1: %2 (%3)")
                         .arg(reason, QDir::toNativeSeparators(m_path),

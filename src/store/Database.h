@@ -92,6 +92,13 @@ public:
     // Marks the file damaged (a check outside this connection found damage):
     // writes are refused from now on. reason is the engine's finding.
     void markDamaged(const QString &reason);
+
+    // Damage, once found, is remembered beside the file ("bfMail.mdb.needs-repair",
+    // holding the finding), so that every later connection refuses writes
+    // as well until the repair (or a check that finds the file sound) clears it.
+    static QString damageMarkerPath(const QString &path);
+    static void recordDamage(const QString &path, const QString &reason);
+    static void clearDamage(const QString &path);
     // The error a write gets on a damaged or read-only store; throws nothing
     // when writing is allowed.
     void requireWritable() const;

@@ -433,7 +433,10 @@ StoreRepair::Report StoreRepair::run()
     }
     QStringList moved;
     for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-journal")}) {
-        if (QFileInfo::exists(path + suffix)) {
+        const QFileInfo info(path + suffix);
+        if (info.exists() && info.size() == 0) {
+            QFile::remove(info.filePath()); // holds nothing
+        } else if (info.exists()) {
             if (::rename(QFile::encodeName(path + suffix).constData(),
                          QFile::encodeName(kept + suffix).constData()) == 0)
                 moved.append(suffix);
@@ -449,6 +452,7 @@ StoreRepair::Report StoreRepair::run()
         throw Error(QStringLiteral("%1: %2 (write failure). The damaged store is unchanged.")
                         .arg(reason, shown));
     }
+    Database::clearDamage(path);
     StoreFiles::syncFolder(m_folder);
     report.damagedCopy = kept;
     return report;

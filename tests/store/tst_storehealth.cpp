@@ -49,13 +49,15 @@ struct Page {
 };
 
 // The pages of a table of the store, of one kind ("leaf", "internal",
-// "overflow"), as the engine's page statistics list them.
+// "overflow"), as the engine's page statistics list them. The first page of
+// each chain of overflow pages is the one whose damage the engine sees: the
+// last page of a chain is read without a look at its link.
 QList<Page> pages(const QString &path, const QString &table, const QString &kind)
 {
     Database db;
     db.open(path, Database::OpenMode::MustExist, Database::Access::ReadOnly);
     Statement st(db, QStringLiteral("SELECT pageno, ncell FROM dbstat WHERE name = ?1 AND pagetype = ?2 "
-                                    "ORDER BY pageno"));
+                                    "AND (path NOT LIKE '%+%' OR path LIKE '%+000000') ORDER BY pageno"));
     st.bind(1, table).bind(2, kind);
     QList<Page> list;
     while (st.step())

@@ -31,12 +31,15 @@ int check(const QStringList &args)
     const QString path = storePath(args.at(0));
     const StoreCheck::Result result = StoreCheck::run(path, StoreCheck::Depth::Full);
     if (result.sound()) {
+        // Sound after all: writing may go on.
+        Database::clearDamage(path);
         tool::writeOut(QStringLiteral("ok\n"));
         return 0;
     }
     QString out;
     for (const QString &problem : result.problems)
         out += problem + QLatin1Char('\n');
+    Database::recordDamage(path, result.problems.first());
     tool::writeOut(out);
     tool::writeErr(QStringLiteral("The message store is damaged: %1. To repair it, run: %2")
                        .arg(QDir::toNativeSeparators(path), Database::repairCommand(args.at(0))));
