@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -197,14 +198,37 @@ QString Database::damageMarkerPath(const QString &path)
     return path + QStringLiteral(".needs-repair");
 }
 
+// The marker names the file it speaks of by its inode: a store put in place
+// by other means since (a restored backup) is a different file, and the old
+// marker then says nothing about it.
+static QByteArray fileIdentity(const QString &path)
+{
+    struct stat st{};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QByteArray();
+    return "inode=" + QByteArray::number(quint64(st.st_ino));
+}
+
 void Database::recordDamage(const QString &path, const QString &reason)
 {
     const QString marker = damageMarkerPath(path);
-    if (QFileInfo::exists(marker))
+    if (!damageRecorded(path).isEmpty())
         return;
     QFile file(marker);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(reason.toUtf8() + '\n');
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(fileIdentity(path) + '\n' + reason.toUtf8() + '\n');
+}
+
+QString Database::damageRecorded(const QString &path)
+{
+    QFile marker(damageMarkerPath(path));
+    if (!marker.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray identity = marker.readLine().trimmed();
+    if (identity != fileIdentity(path))
+        return QString();
+    const QString reason = QString::fromUtf8(marker.readAll()).trimmed();
+    return reason.isEmpty() ? QStringLiteral("found earlier") : reason;
 }
 
 void Database::clearDamage(const QString &path)
@@ -294,12 +318,10 @@ void Database::open(const QString &path, OpenMode mode, Access access)
         break;
     }
     // Damage found by an earlier run stops writing until the store is repaired.
-    QFile marker(damageMarkerPath(path));
-    if (marker.open(QIODevice::ReadOnly)) {
+    const QString recorded = damageRecorded(path);
+    if (!recorded.isEmpty()) {
         m_damaged = true;
-        m_damage = QString::fromUtf8(marker.readAll()).trimmed();
-        if (m_damage.isEmpty())
-            m_damage = QStringLiteral("found earlier");
+        m_damage = recorded;
     }
     if (m_readOnly)
         return;

@@ -98,6 +98,9 @@ public:
     // as well until the repair (or a check that finds the file sound) clears it.
     static QString damageMarkerPath(const QString &path);
     static void recordDamage(const QString &path, const QString &reason);
+    // The finding recorded for the file at path; empty when there is none
+    // (or the record is about a file that has since been replaced).
+    static QString damageRecorded(const QString &path);
     static void clearDamage(const QString &path);
     // The error a write gets on a damaged or read-only store; throws nothing
     // when writing is allowed.
@@ -110,6 +113,11 @@ public:
     // The texts of the store's health errors. folder is the program folder.
     static QString damagedMessage(const QString &path, const QString &reason, bool writing);
     static QString readOnlyMessage(const QString &path);
+    // True for an error text that says the store is damaged.
+    static bool isDamage(const QString &message)
+    {
+        return message.startsWith(QStringLiteral("The message store is damaged"));
+    }
     // The command that repairs the store of a program folder, ready to paste
     // into a shell.
     static QString repairCommand(const QString &folder);

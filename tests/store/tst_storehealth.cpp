@@ -130,6 +130,32 @@ private slots:
         QVERIFY(!StoreCheck::run(storePath(dir.path()), StoreCheck::Depth::Quick).sound());
     }
 
+    void damageIsRememberedUntilTheStoreIsReplaced()
+    {
+        QTemporaryDir dir;
+        const QString path = storePath(dir.path());
+        makeStore(dir.path(), 3, 10);
+        Database::recordDamage(path, QStringLiteral("database disk image is malformed"));
+        {
+            TDataForm data(dir.path()); // a later run
+            QVERIFY(data.database().damaged());
+            try {
+                Statement(data.database(), QStringLiteral("DELETE FROM InMBX")).exec();
+                QFAIL("a store known to be damaged took a write");
+            } catch (const Error &e) {
+                QCOMPARE(e.message(), Database::damagedMessage(path, QStringLiteral("database disk image is malformed"), true));
+            }
+            QCOMPARE(MessageListLoader::load(data, In).size(), 3);
+        }
+        // A store put in place since (a restored backup) is another file.
+        QTemporaryDir other;
+        makeStore(other.path(), 1, 10);
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::rename(storePath(other.path()), path));
+        TDataForm data(dir.path());
+        QVERIFY(!data.database().damaged());
+    }
+
     void repairKeepsTheReadableRows_data()
     {
         QTest::addColumn<QString>("kind");
@@ -170,6 +196,7 @@ private slots:
         QCOMPARE(report.damagedCopy, path + QStringLiteral(".damaged-2024-05-01"));
         QCOMPARE(contents(report.damagedCopy), damaged); // kept, and never written
         QVERIFY(filesLike(dir.path(), QStringLiteral("*.repairing*")).isEmpty());
+        QVERIFY(!QFile::exists(Database::damageMarkerPath(path)));
         const StoreRepair::TableResult &in = report.tables.first();
         QCOMPARE(in.table, QStringLiteral("InMBX"));
         if (kind == QLatin1String("overflow")) {

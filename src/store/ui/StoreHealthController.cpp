@@ -106,6 +106,33 @@ void StoreHealthController::reportCheck()
     emit checkFinished();
 }
 
+static QString reportText(const StoreRepair::Report &report)
+{
+    QStringList lines;
+    for (const StoreRepair::TableResult &t : report.tables)
+        lines.append(t.line());
+    return QStringLiteral("The message store was repaired.\n\n%1\n\nThe damaged store was kept as %2.")
+        .arg(lines.join(QLatin1Char('\n')), QDir::toNativeSeparators(report.damagedCopy));
+}
+
+bool StoreHealthController::repairAtStart(const QString &programFolder, const QString &error,
+                                          Dialogs &dialogs)
+{
+    if (!Database::isDamage(error))
+        return false;
+    if (dialogs.message(error + QStringLiteral("\n\nRepair the message store now?"), applicationTitle(),
+                        Dialogs::Icon::Error, Dialogs::Buttons(Dialogs::Yes) | Dialogs::No)
+        != Dialogs::Yes)
+        return false;
+    try {
+        dialogs.information(reportText(StoreRepair(programFolder).run()));
+        return true;
+    } catch (const Error &e) {
+        dialogs.message(e.message(), applicationTitle(), Dialogs::Icon::Error, Dialogs::Ok);
+        return false;
+    }
+}
+
 void StoreHealthController::repairStore()
 {
     TDataForm &data = m_main.data();
@@ -154,12 +181,7 @@ void StoreHealthController::repairStore()
     if (!failure.isEmpty())
         throw Error(failure);
 
-    QStringList lines;
-    for (const StoreRepair::TableResult &t : std::as_const(report.tables))
-        lines.append(t.line());
-    m_main.dialogs().information(
-        QStringLiteral("The message store was repaired.\n\n%1\n\nThe damaged store was kept as %2.")
-            .arg(lines.join(QLatin1Char('\n')), QDir::toNativeSeparators(report.damagedCopy)));
+    m_main.dialogs().information(reportText(report));
 }
 
 } // namespace bf

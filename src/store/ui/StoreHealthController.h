@@ -13,6 +13,8 @@ class QThread;
 namespace bf
 {
 
+class Dialogs;
+
 // The health of the store in the main window:
 // - "Repair message store.." in the "File" menu (after "Restore backup..");
 // - the check at start: when the last run did not end cleanly (the run
@@ -35,6 +37,13 @@ public:
     // mailbox, and shows what was saved and lost. On failure the old store is
     // opened again and the error is shown.
     void repairStore();
+
+    // When the store could not even be opened because it is damaged (error
+    // is the text of the failure), asks whether to repair it now and does so.
+    // True when it was repaired and opening it may be tried again; false
+    // (nothing changed) for any other error, a No, or a failed repair, whose
+    // error has then been shown.
+    static bool repairAtStart(const QString &programFolder, const QString &error, Dialogs &dialogs);
 
     // True while the check at start runs.
     bool checking() const { return m_thread != nullptr; }

@@ -186,6 +186,44 @@ private slots:
         QVERIFY(!QFile::exists(RunMarker::markerPath(path()))); // and ended cleanly
     }
 
+    void storeThatCannotBeOpenedIsRepairedAtStart_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("repaired") << true;
+        QTest::newRow("left as it is") << false;
+    }
+
+    void storeThatCannotBeOpenedIsRepairedAtStart()
+    {
+        QFETCH(bool, yes);
+        const QString folder = m_store->folder();
+        m_store->data().closeStore();
+        {
+            QFile f(path());
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray(8192, 'x'));
+        }
+        m_dialogs->expectMessage(
+            Database::damagedMessage(path(), QStringLiteral("file is not a database"), false)
+                + QStringLiteral("\n\nRepair the message store now?"),
+            applicationTitle(), Dialogs::Icon::Error, Dialogs::Buttons(Dialogs::Yes) | Dialogs::No,
+            yes ? Dialogs::Yes : Dialogs::No);
+        if (!yes) {
+            QVERIFY(!ProgramSession::start(folder, *m_dialogs));
+            QCOMPARE(QFileInfo(path()).size(), 8192);
+            return;
+        }
+        QStringList lines;
+        for (const QString &t : TDataForm::fixedTables())
+            lines.append(t + QStringLiteral(": nothing could be read"));
+        m_dialogs->expectInformation(
+            QStringLiteral("The message store was repaired.\n\n%1\n\nThe damaged store was kept as %2.")
+                .arg(lines.join(QLatin1Char('\n')),
+                     path() + QStringLiteral(".damaged-") + QDate::currentDate().toString(Qt::ISODate)));
+        start();
+        QVERIFY(!m_session->data().database().damaged());
+    }
+
     void readOnlyStoreSaysSoInTheTitle()
     {
         TDataForm data(m_store->folder(), Database::Access::ReadOnly);
