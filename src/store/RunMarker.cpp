@@ -4,11 +4,17 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace bf {
+namespace bf
+{
 
-RunMarker::RunMarker(const QString &storePath) : m_path(markerPath(storePath)) {}
+RunMarker::RunMarker(const QString &storePath) : m_path(markerPath(storePath))
+{
+}
 
-RunMarker::~RunMarker() { end(); }
+RunMarker::~RunMarker()
+{
+    end();
+}
 
 bool RunMarker::begin()
 {

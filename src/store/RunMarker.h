@@ -2,13 +2,15 @@
 
 #include <QString>
 
-namespace bf {
+namespace bf
+{
 
 // The marker file beside the store ("bfMail.mdb.running") that says the
 // program is running. It is made at start and removed when the program ends
 // cleanly, so a marker found at start means the last run ended without
 // closing (a crash, a power cut, a kill), and the store deserves a check.
-class RunMarker {
+class RunMarker
+{
 public:
     explicit RunMarker(const QString &storePath);
     ~RunMarker();

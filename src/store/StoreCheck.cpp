@@ -5,7 +5,8 @@
 
 #include <sqlite3.h>
 
-namespace bf {
+namespace bf
+{
 
 static int cancelled(void *flag)
 {
@@ -26,7 +27,8 @@ StoreCheck::Result StoreCheck::run(const QString &path, Depth depth, const std::
         return result;
     }
     if (cancel)
-        sqlite3_progress_handler(db.handle(), 1000, cancelled, const_cast<std::atomic_bool *>(cancel));
+        sqlite3_progress_handler(db.handle(), 1000, cancelled,
+                                 const_cast<std::atomic_bool *>(cancel));
     try {
         Statement st(db, depth == Depth::Quick ? QStringLiteral("PRAGMA quick_check")
                                                : QStringLiteral("PRAGMA integrity_check"));

@@ -5,11 +5,13 @@
 
 #include <atomic>
 
-namespace bf {
+namespace bf
+{
 
 // SQLite's own check of a store file, run on a read-only connection of its
 // own, so it may run on another thread while the program works on the store.
-class StoreCheck {
+class StoreCheck
+{
 public:
     enum class Depth {
         Quick, // the structure of every page (quick_check)

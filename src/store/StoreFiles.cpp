@@ -7,21 +7,24 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace bf::StoreFiles {
+namespace bf::StoreFiles
+{
 
 QString asideName(const QString &path, const QString &tag, const QDate &date)
 {
-    const QString base = path + QLatin1Char('.') + tag + QLatin1Char('-')
-                         + date.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString base = path + QLatin1Char('.') + tag + QLatin1Char('-') +
+                         date.toString(QStringLiteral("yyyy-MM-dd"));
     QString name = base;
-    for (int n = 2; QFileInfo::exists(name) || QFileInfo::exists(name + QStringLiteral("-wal")); ++n)
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo::exists(name + QStringLiteral("-wal"));
+         ++n)
         name = base + QLatin1Char('-') + QString::number(n);
     return name;
 }
 
 QStringList engineFiles(const QString &path)
 {
-    return {path + QStringLiteral("-wal"), path + QStringLiteral("-shm"), path + QStringLiteral("-journal")};
+    return {path + QStringLiteral("-wal"), path + QStringLiteral("-shm"),
+            path + QStringLiteral("-journal")};
 }
 
 void removeEngineFiles(const QString &path)
@@ -46,8 +49,14 @@ static bool syncPath(const QString &path, int flags)
     return ok;
 }
 
-bool syncFolder(const QString &folder) { return syncPath(folder, O_RDONLY | O_DIRECTORY); }
+bool syncFolder(const QString &folder)
+{
+    return syncPath(folder, O_RDONLY | O_DIRECTORY);
+}
 
-bool syncFile(const QString &path) { return syncPath(path, O_RDONLY); }
+bool syncFile(const QString &path)
+{
+    return syncPath(path, O_RDONLY);
+}
 
 } // namespace bf::StoreFiles

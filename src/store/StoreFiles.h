@@ -3,11 +3,13 @@
 #include <QDateTime>
 #include <QString>
 
-namespace bf {
+namespace bf
+{
 
 // File chores around the store file that the start-up, the check and the
 // repair share.
-namespace StoreFiles {
+namespace StoreFiles
+{
 
 // A free name beside path for a file kept aside: path + "." + tag + "-" +
 // the date ("bfMail.mdb.damaged-2024-05-01"), with "-2", "-3", ... added when

@@ -15,9 +15,11 @@
 #include <limits>
 #include <unistd.h>
 
-namespace bf {
+namespace bf
+{
 
-namespace {
+namespace
+{
 
 constexpr qint64 MinKey = std::numeric_limits<qint64>::min();
 constexpr qint64 MaxKey = std::numeric_limits<qint64>::max();
@@ -33,13 +35,15 @@ QList<Column> columnsOf(Database &db, const QString &table)
     Statement st(db, QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?1)"));
     st.bind(1, table);
     while (st.step())
-        columns.append({st.text(0), st.integer(2) == 1
-                                        && st.text(1).compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0});
+        columns.append(
+            {st.text(0), st.integer(2) == 1 && st.text(1).compare(QLatin1String("INTEGER"),
+                                                                  Qt::CaseInsensitive) == 0});
     return columns;
 }
 
 // Copies the rows of one table that can be read, skipping damaged pages.
-class TableCopier {
+class TableCopier
+{
 public:
     TableCopier(Database &src, Database &dst, const QString &table, const QList<Column> &columns,
                 StoreRepair::TableResult &result, const std::function<void()> &tick)
@@ -54,9 +58,10 @@ public:
         }
         m_columnList = names.join(QLatin1Char(','));
         m_insert = std::make_unique<Statement>(
-            dst, QStringLiteral("INSERT INTO ") + m_table + QStringLiteral(" (rowid")
-                     + (names.isEmpty() ? QString() : QLatin1Char(',') + m_columnList)
-                     + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'));
+            dst, QStringLiteral("INSERT INTO ") + m_table + QStringLiteral(" (rowid") +
+                     (names.isEmpty() ? QString() : QLatin1Char(',') + m_columnList) +
+                     QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) +
+                     QLatin1Char(')'));
     }
 
     void run()
@@ -92,8 +97,10 @@ private:
         std::unique_ptr<Statement> st;
         try {
             st = std::make_unique<Statement>(
-                m_src, QStringLiteral("SELECT rowid") + (m_columns.isEmpty() ? QString() : QLatin1Char(',') + m_columnList)
-                           + QStringLiteral(" FROM ") + m_table + QStringLiteral(" WHERE rowid >= ?1 ORDER BY rowid"));
+                m_src, QStringLiteral("SELECT rowid") +
+                           (m_columns.isEmpty() ? QString() : QLatin1Char(',') + m_columnList) +
+                           QStringLiteral(" FROM ") + m_table +
+                           QStringLiteral(" WHERE rowid >= ?1 ORDER BY rowid"));
             st->bind(1, key);
         } catch (const Error &) {
             *next = key;
@@ -126,8 +133,8 @@ private:
     int probe(qint64 key, qint64 *row)
     {
         try {
-            Statement st(m_src, QStringLiteral("SELECT rowid FROM ") + m_table
-                                    + QStringLiteral(" WHERE rowid >= ?1 ORDER BY rowid LIMIT 1"));
+            Statement st(m_src, QStringLiteral("SELECT rowid FROM ") + m_table +
+                                    QStringLiteral(" WHERE rowid >= ?1 ORDER BY rowid LIMIT 1"));
             st.bind(1, key);
             if (!st.step())
                 return 0;
@@ -165,7 +172,8 @@ private:
         qint64 row = 0;
         if (found) {
             while (quint64(reached) - quint64(failed) > 1) {
-                const qint64 mid = qint64(quint64(failed) + (quint64(reached) - quint64(failed)) / 2);
+                const qint64 mid =
+                    qint64(quint64(failed) + (quint64(reached) - quint64(failed)) / 2);
                 if (probe(mid, &row) >= 0)
                     reached = mid;
                 else
@@ -196,8 +204,9 @@ private:
         bool content = false;
         for (const Column &c : m_columns) {
             try {
-                Statement st(m_src, QStringLiteral("SELECT ") + Database::quoteIdentifier(c.name)
-                                        + QStringLiteral(" FROM ") + m_table + QStringLiteral(" WHERE rowid = ?1"));
+                Statement st(m_src, QStringLiteral("SELECT ") + Database::quoteIdentifier(c.name) +
+                                        QStringLiteral(" FROM ") + m_table +
+                                        QStringLiteral(" WHERE rowid = ?1"));
                 st.bind(1, id);
                 if (!st.step())
                     continue;
@@ -216,9 +225,10 @@ private:
         QStringList marks{QStringLiteral("?1")};
         for (int i = 0; i < names.size(); ++i)
             marks.append(QLatin1Char('?') + QString::number(i + 2));
-        Statement insert(m_dst, QStringLiteral("INSERT INTO ") + m_table + QStringLiteral(" (rowid,")
-                                    + names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
-                                    + marks.join(QLatin1Char(',')) + QLatin1Char(')'));
+        Statement insert(m_dst, QStringLiteral("INSERT INTO ") + m_table +
+                                    QStringLiteral(" (rowid,") + names.join(QLatin1Char(',')) +
+                                    QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) +
+                                    QLatin1Char(')'));
         insert.bind(1, id);
         for (int i = 0; i < values.size(); ++i)
             insert.bind(i + 2, values[i]);
@@ -253,8 +263,8 @@ private:
 bool isCreateTable(const QString &sql)
 {
     const QString s = sql.trimmed();
-    return s.startsWith(QLatin1String("CREATE TABLE "), Qt::CaseInsensitive)
-           && !s.contains(QLatin1Char(';'));
+    return s.startsWith(QLatin1String("CREATE TABLE "), Qt::CaseInsensitive) &&
+           !s.contains(QLatin1Char(';'));
 }
 
 } // namespace
@@ -332,8 +342,9 @@ StoreRepair::Report StoreRepair::run()
     QStringList extraSql;
     if (readable) {
         try {
-            Statement st(src, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' "
-                                             "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
+            Statement st(
+                src, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' "
+                                    "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
             while (st.step()) {
                 const QString name = st.text(0);
                 bool known = false;
@@ -360,8 +371,8 @@ StoreRepair::Report StoreRepair::run()
             const QString &name = tables[i];
             const QString &sql = extraSql[i - fixed.size()];
             if (name.endsWith(QLatin1String("MBX"), Qt::CaseInsensitive))
-                dst.execute(QStringLiteral("CREATE TABLE ") + Database::quoteIdentifier(name)
-                            + TDataForm::mailboxColumns());
+                dst.execute(QStringLiteral("CREATE TABLE ") + Database::quoteIdentifier(name) +
+                            TDataForm::mailboxColumns());
             else if (isCreateTable(sql))
                 dst.execute(sql);
         }
@@ -407,16 +418,18 @@ StoreRepair::Report StoreRepair::run()
     } catch (const Error &e) {
         src.close();
         removeBuild();
-        throw Error(QStringLiteral("The message store could not be repaired: %1 The damaged store %2 "
-                                   "is unchanged.")
-                        .arg(e.message(), shown));
+        throw Error(
+            QStringLiteral("The message store could not be repaired: %1 The damaged store %2 "
+                           "is unchanged.")
+                .arg(e.message(), shown));
     }
     src.close();
     // The read-only reader may have left its shared-memory file; it goes with
     // the old file below.
     if (!StoreFiles::syncFile(build)) {
         removeBuild();
-        throw Error(QStringLiteral("%1: %2 (write failure)").arg(QString::fromLocal8Bit(std::strerror(errno)), build));
+        throw Error(QStringLiteral("%1: %2 (write failure)")
+                        .arg(QString::fromLocal8Bit(std::strerror(errno)), build));
     }
 
     // Keep the damaged file under its new name (a second name for the same
@@ -428,8 +441,9 @@ StoreRepair::Report StoreRepair::run()
     const QByteArray keptName = QFile::encodeName(kept);
     if (::link(pathName.constData(), keptName.constData()) != 0 && !QFile::copy(path, kept)) {
         removeBuild();
-        throw Error(QStringLiteral("Cannot keep the damaged store as %1 (write failure); it is unchanged.")
-                        .arg(QDir::toNativeSeparators(kept)));
+        throw Error(
+            QStringLiteral("Cannot keep the damaged store as %1 (write failure); it is unchanged.")
+                .arg(QDir::toNativeSeparators(kept)));
     }
     QStringList moved;
     for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-journal")}) {
@@ -446,7 +460,8 @@ StoreRepair::Report StoreRepair::run()
     if (::rename(QFile::encodeName(build).constData(), pathName.constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         for (const QString &suffix : std::as_const(moved))
-            ::rename(QFile::encodeName(kept + suffix).constData(), QFile::encodeName(path + suffix).constData());
+            ::rename(QFile::encodeName(kept + suffix).constData(),
+                     QFile::encodeName(path + suffix).constData());
         QFile::remove(kept);
         removeBuild();
         throw Error(QStringLiteral("%1: %2 (write failure). The damaged store is unchanged.")

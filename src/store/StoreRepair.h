@@ -7,7 +7,8 @@
 
 #include <functional>
 
-namespace bf {
+namespace bf
+{
 
 // Repairs a damaged store: every row of every table that can still be read
 // is copied into a new store, the new store is checked, the damaged file is
@@ -24,7 +25,8 @@ namespace bf {
 //
 // The store must not be open elsewhere while it is repaired (the program
 // closes its own connection first).
-class StoreRepair {
+class StoreRepair
+{
 public:
     struct TableResult {
         QString table;

@@ -24,8 +24,14 @@ namespace
 
 const QString In = QStringLiteral("In");
 
-QString hdrs(int n) { return QStringLiteral("From: a@x\r\nSubject: message %1\r\n").arg(n); }
-QString body(int n, int size) { return QStringLiteral("%1 ").arg(n) + QString(size, QLatin1Char('b')); }
+QString hdrs(int n)
+{
+    return QStringLiteral("From: a@x\r\nSubject: message %1\r\n").arg(n);
+}
+QString body(int n, int size)
+{
+    return QStringLiteral("%1 ").arg(n) + QString(size, QLatin1Char('b'));
+}
 
 // A store of count messages in In (each with a body of bodySize characters)
 // and two address-book entries, closed and with its log copied into the file.
@@ -34,7 +40,8 @@ void makeStore(const QString &folder, int count, int bodySize)
     TDataForm data(folder);
     Database &db = data.database();
     Transaction t(db);
-    Statement msg(db, QStringLiteral("INSERT INTO InMBX (READ, Hdrs, Msg, HasAttc) VALUES (1, ?1, ?2, 0)"));
+    Statement msg(
+        db, QStringLiteral("INSERT INTO InMBX (READ, Hdrs, Msg, HasAttc) VALUES (1, ?1, ?2, 0)"));
     for (int i = 1; i <= count; ++i)
         msg.bind(1, hdrs(i)).bind(2, body(i, bodySize)).exec();
     Statement adr(db, QStringLiteral("INSERT INTO AdressB (Name, Email) VALUES (?1, ?2)"));
@@ -56,8 +63,9 @@ QList<Page> pages(const QString &path, const QString &table, const QString &kind
 {
     Database db;
     db.open(path, Database::OpenMode::MustExist, Database::Access::ReadOnly);
-    Statement st(db, QStringLiteral("SELECT pageno, ncell FROM dbstat WHERE name = ?1 AND pagetype = ?2 "
-                                    "AND (path NOT LIKE '%+%' OR path LIKE '%+000000') ORDER BY pageno"));
+    Statement st(
+        db, QStringLiteral("SELECT pageno, ncell FROM dbstat WHERE name = ?1 AND pagetype = ?2 "
+                           "AND (path NOT LIKE '%+%' OR path LIKE '%+000000') ORDER BY pageno"));
     st.bind(1, table).bind(2, kind);
     QList<Page> list;
     while (st.step())
@@ -85,7 +93,10 @@ QStringList filesLike(const QString &folder, const QString &pattern)
     return QDir(folder).entryList({pattern}, QDir::Files, QDir::Name);
 }
 
-QString storePath(const QString &folder) { return QDir(folder).filePath(QStringLiteral("bfMail.mdb")); }
+QString storePath(const QString &folder)
+{
+    return QDir(folder).filePath(QStringLiteral("bfMail.mdb"));
+}
 
 } // namespace
 
@@ -97,8 +108,10 @@ private slots:
     {
         QTemporaryDir dir;
         makeStore(dir.path(), 300, 400);
-        damagePage(storePath(dir.path()), pages(storePath(dir.path()), QStringLiteral("InMBX"),
-                                                QStringLiteral("leaf")).at(5).number);
+        damagePage(storePath(dir.path()),
+                   pages(storePath(dir.path()), QStringLiteral("InMBX"), QStringLiteral("leaf"))
+                       .at(5)
+                       .number);
         TDataForm data(dir.path());
         // The address book is on sound pages: reading it still works.
         data.AdrBookTbl.first();
@@ -108,8 +121,8 @@ private slots:
             MessageListLoader::load(data, In);
             QFAIL("listing a damaged mailbox succeeded");
         } catch (const Error &e) {
-            QVERIFY2(e.message().startsWith(QStringLiteral("The message store is damaged: ")
-                                            + storePath(dir.path())),
+            QVERIFY2(e.message().startsWith(QStringLiteral("The message store is damaged: ") +
+                                            storePath(dir.path())),
                      qPrintable(e.message()));
             QVERIFY2(e.message().contains(QStringLiteral("read failure")), qPrintable(e.message()));
             QVERIFY2(e.message().endsWith(QStringLiteral("bfmail-tool repair ") + dir.path()),
@@ -124,7 +137,8 @@ private slots:
         } catch (const Error &e) {
             QVERIFY2(e.message().startsWith(QStringLiteral("The message store is damaged: ")),
                      qPrintable(e.message()));
-            QVERIFY2(e.message().contains(QStringLiteral("write failure")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("write failure")),
+                     qPrintable(e.message()));
         }
         data.AdrBookTbl.cancel();
         QVERIFY(!StoreCheck::run(storePath(dir.path()), StoreCheck::Depth::Quick).sound());
@@ -143,7 +157,9 @@ private slots:
                 Statement(data.database(), QStringLiteral("DELETE FROM InMBX")).exec();
                 QFAIL("a store known to be damaged took a write");
             } catch (const Error &e) {
-                QCOMPARE(e.message(), Database::damagedMessage(path, QStringLiteral("database disk image is malformed"), true));
+                QCOMPARE(e.message(),
+                         Database::damagedMessage(
+                             path, QStringLiteral("database disk image is malformed"), true));
             }
             QCOMPARE(MessageListLoader::load(data, In).size(), 3);
         }
@@ -164,7 +180,8 @@ private slots:
         QTest::newRow("a leaf in the middle") << QStringLiteral("leaf") << 5 << 400;
         QTest::newRow("the first leaf") << QStringLiteral("leaf") << 0 << 400;
         QTest::newRow("the last leaf") << QStringLiteral("leaf") << -1 << 400;
-        QTest::newRow("an overflow page of a long message") << QStringLiteral("overflow") << 3 << 9000;
+        QTest::newRow("an overflow page of a long message")
+            << QStringLiteral("overflow") << 3 << 9000;
     }
 
     void repairKeepsTheReadableRows()
@@ -202,10 +219,12 @@ private slots:
         if (kind == QLatin1String("overflow")) {
             // One long message lost a piece of its body: it is kept with its
             // headers.
-            QCOMPARE(in.line(), QStringLiteral("InMBX: %1 rows saved (1 incomplete), 0 rows lost").arg(count));
+            QCOMPARE(in.line(),
+                     QStringLiteral("InMBX: %1 rows saved (1 incomplete), 0 rows lost").arg(count));
         } else if (index < 0) {
-            QCOMPARE(in.line(), QStringLiteral("InMBX: %1 rows saved, 0 rows lost, and every row after %1")
-                                    .arg(count - page.cells));
+            QCOMPARE(in.line(),
+                     QStringLiteral("InMBX: %1 rows saved, 0 rows lost, and every row after %1")
+                         .arg(count - page.cells));
         } else {
             QCOMPARE(in.line(), QStringLiteral("InMBX: %1 rows saved, %2 rows lost")
                                     .arg(count - page.cells)
@@ -218,7 +237,8 @@ private slots:
         const QList<MessageListRow> rows = MessageListLoader::load(data, In);
         QCOMPARE(rows.size(), in.saved);
         // The messages kept are the very rows, with their IDs.
-        Statement st(data.database(), QStringLiteral("SELECT ID, Hdrs, Msg FROM InMBX ORDER BY ID"));
+        Statement st(data.database(),
+                     QStringLiteral("SELECT ID, Hdrs, Msg FROM InMBX ORDER BY ID"));
         int complete = 0;
         while (st.step()) {
             const int id = int(st.integer(0));
@@ -239,8 +259,12 @@ private slots:
         {
             TDataForm data(dir.path());
             QVERIFY(data.generalADOCommand.createMailboxTable(QStringLiteral("Work")));
-            Statement(data.database(), QStringLiteral("INSERT INTO WorkMBX (Hdrs, Msg) VALUES ('h', 'm')")).exec();
-            Statement(data.database(), QStringLiteral("INSERT INTO CustMailbox (MailBoxName) VALUES ('Work')")).exec();
+            Statement(data.database(),
+                      QStringLiteral("INSERT INTO WorkMBX (Hdrs, Msg) VALUES ('h', 'm')"))
+                .exec();
+            Statement(data.database(),
+                      QStringLiteral("INSERT INTO CustMailbox (MailBoxName) VALUES ('Work')"))
+                .exec();
         }
         const StoreRepair::Report report = StoreRepair(dir.path()).run();
         QCOMPARE(report.tables.size(), 10);
@@ -266,7 +290,8 @@ private slots:
             QVERIFY2(e.message().startsWith(QStringLiteral("The message store is damaged: ")),
                      qPrintable(e.message()));
         }
-        const StoreCheck::Result check = StoreCheck::run(storePath(dir.path()), StoreCheck::Depth::Full);
+        const StoreCheck::Result check =
+            StoreCheck::run(storePath(dir.path()), StoreCheck::Depth::Full);
         QVERIFY(check.completed);
         QCOMPARE(check.problems.size(), 1);
         const StoreRepair::Report report = StoreRepair(dir.path()).run();
@@ -299,10 +324,11 @@ private slots:
             TDataForm data(dir.path());
             QFAIL("a store was made past the file size cap");
         } catch (const Error &e) {
-            QVERIFY2(e.message().startsWith(QStringLiteral("Cannot create the message store ")
-                                            + storePath(dir.path())),
+            QVERIFY2(e.message().startsWith(QStringLiteral("Cannot create the message store ") +
+                                            storePath(dir.path())),
                      qPrintable(e.message()));
-            QVERIFY2(e.message().contains(QStringLiteral("bfMail.mdb.new")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("bfMail.mdb.new")),
+                     qPrintable(e.message()));
         }
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
@@ -316,21 +342,25 @@ private slots:
         try {
             FileSizeCap cap(QFileInfo(storePath(dir.path())).size() + 65536);
             QVERIFY(cap.active());
-            Statement st(data.database(), QStringLiteral("INSERT INTO InMBX (Hdrs, Msg) VALUES ('h', ?1)"));
+            Statement st(data.database(),
+                         QStringLiteral("INSERT INTO InMBX (Hdrs, Msg) VALUES ('h', ?1)"));
             st.bind(1, big).exec();
             QFAIL("a write past the file size cap succeeded");
         } catch (const Error &e) {
             // The cap makes the system answer "File too large" or, for a
             // write cut short, the engine "disk full".
             const QString text = e.message();
-            QVERIFY2(text == QStringLiteral("File too large: %1 (write failure)").arg(storePath(dir.path()))
-                         || text == QStringLiteral("No space left on device: %1 (write failure)")
-                                        .arg(storePath(dir.path())),
+            QVERIFY2(text == QStringLiteral("File too large: %1 (write failure)")
+                                 .arg(storePath(dir.path())) ||
+                         text == QStringLiteral("No space left on device: %1 (write failure)")
+                                     .arg(storePath(dir.path())),
                      qPrintable(text));
         }
         QVERIFY(!data.database().damaged());
         // Once there is room again, writing goes on.
-        Statement(data.database(), QStringLiteral("INSERT INTO InMBX (Hdrs, Msg) VALUES ('h', 'm')")).exec();
+        Statement(data.database(),
+                  QStringLiteral("INSERT INTO InMBX (Hdrs, Msg) VALUES ('h', 'm')"))
+            .exec();
     }
 
     void readOnlyStoreReadsButRefusesWrites()
@@ -342,8 +372,9 @@ private slots:
         QCOMPARE(MessageListLoader::load(data, In).size(), 3);
         data.selectMailbox(In);
         QCOMPARE(data.MailboxTbl.recordCount(), 3);
-        const QString refusal = QStringLiteral("The message store is read-only: %1 (write failure).")
-                                    .arg(storePath(dir.path()));
+        const QString refusal =
+            QStringLiteral("The message store is read-only: %1 (write failure).")
+                .arg(storePath(dir.path()));
         try {
             data.MailboxTbl.setInteger(QStringLiteral("READ"), 0);
             data.MailboxTbl.post();
@@ -369,8 +400,8 @@ private slots:
             QVERIFY(data.readOnly());
             QCOMPARE(MessageListLoader::load(data, In).size(), 3);
         }
-        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                              | QFileDevice::ExeOwner);
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner);
     }
 
     void runMarkerTellsAnUncleanEnd()
@@ -382,7 +413,7 @@ private slots:
             QVERIFY(!marker.begin());
             QVERIFY(QFileInfo::exists(RunMarker::markerPath(path)));
         }
-        QVERIFY(!QFileInfo::exists(RunMarker::markerPath(path))); // a clean end
+        QVERIFY(!QFileInfo::exists(RunMarker::markerPath(path)));      // a clean end
         QFile(RunMarker::markerPath(path)).open(QIODevice::WriteOnly); // a run that was killed
         RunMarker marker(path);
         QVERIFY(marker.begin());
@@ -392,9 +423,12 @@ private slots:
     {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("command");
-        QTest::newRow("plain") << QStringLiteral("/home/ann/mail") << QStringLiteral("bfmail-tool repair /home/ann/mail");
-        QTest::newRow("blank") << QStringLiteral("/home/ann/my mail") << QStringLiteral("bfmail-tool repair '/home/ann/my mail'");
-        QTest::newRow("quote") << QStringLiteral("/x/it's") << QStringLiteral("bfmail-tool repair '/x/it'\\''s'");
+        QTest::newRow("plain") << QStringLiteral("/home/ann/mail")
+                               << QStringLiteral("bfmail-tool repair /home/ann/mail");
+        QTest::newRow("blank") << QStringLiteral("/home/ann/my mail")
+                               << QStringLiteral("bfmail-tool repair '/home/ann/my mail'");
+        QTest::newRow("quote") << QStringLiteral("/x/it's")
+                               << QStringLiteral("bfmail-tool repair '/x/it'\\''s'");
     }
 
     void repairCommandIsQuotedForTheShell()

@@ -44,7 +44,10 @@ Run tool(const QStringList &args, qint64 fileSizeCap = 0)
             QString::fromUtf8(p.readAllStandardError())};
 }
 
-QString storePath(const QString &folder) { return QDir(folder).filePath(QStringLiteral("bfMail.mdb")); }
+QString storePath(const QString &folder)
+{
+    return QDir(folder).filePath(QStringLiteral("bfMail.mdb"));
+}
 
 void write(const QString &path, const QByteArray &bytes)
 {
@@ -105,7 +108,8 @@ private slots:
         Run r = tool({QStringLiteral("list"), dir.path(), QStringLiteral("In")});
         QCOMPARE(r.code, 1);
         QCOMPARE(r.out, QString());
-        QVERIFY2(r.err.startsWith(QStringLiteral("The message store is damaged: ") + storePath(dir.path())),
+        QVERIFY2(r.err.startsWith(QStringLiteral("The message store is damaged: ") +
+                                  storePath(dir.path())),
                  qPrintable(r.err));
         QVERIFY2(r.err.contains(repairHint), qPrintable(r.err));
 
@@ -115,7 +119,8 @@ private slots:
         QVERIFY(!r.out.isEmpty());
 
         write(dir.filePath(QStringLiteral("one.eml")), "Subject: new\r\n\r\nNew mail.\r\n");
-        r = tool({QStringLiteral("import"), dir.path(), QStringLiteral("In"), dir.filePath(QStringLiteral("one.eml"))});
+        r = tool({QStringLiteral("import"), dir.path(), QStringLiteral("In"),
+                  dir.filePath(QStringLiteral("one.eml"))});
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(QStringLiteral("The message store is damaged")), qPrintable(r.err));
         QCOMPARE(r.out, QStringLiteral("Imported 0 of 1 message(s) into In.\n"));
@@ -125,11 +130,15 @@ private slots:
         QCOMPARE(r.code, 0);
         const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 10);
-        QCOMPARE(lines.at(0), QStringLiteral("InMBX: %1 rows saved, %2 rows lost").arg(200 - lost).arg(lost));
+        QCOMPARE(lines.at(0),
+                 QStringLiteral("InMBX: %1 rows saved, %2 rows lost").arg(200 - lost).arg(lost));
         QCOMPARE(lines.at(8), QStringLiteral("AdressB: 0 rows saved, 0 rows lost"));
-        const QStringList kept = QDir(dir.path()).entryList({QStringLiteral("bfMail.mdb.damaged-*")});
+        const QStringList kept =
+            QDir(dir.path()).entryList({QStringLiteral("bfMail.mdb.damaged-*")});
         QCOMPARE(kept.size(), 1);
-        QCOMPARE(lines.at(9), QStringLiteral("The damaged store was kept as %1.").arg(dir.filePath(kept.first())));
+        QCOMPARE(
+            lines.at(9),
+            QStringLiteral("The damaged store was kept as %1.").arg(dir.filePath(kept.first())));
 
         r = tool({QStringLiteral("check"), dir.path()});
         QCOMPARE(r.out, QStringLiteral("ok\n"));
@@ -137,7 +146,8 @@ private slots:
         r = tool({QStringLiteral("list"), dir.path(), QStringLiteral("In")});
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out.count(QLatin1Char('\n')), 200 - lost);
-        r = tool({QStringLiteral("import"), dir.path(), QStringLiteral("In"), dir.filePath(QStringLiteral("one.eml"))});
+        r = tool({QStringLiteral("import"), dir.path(), QStringLiteral("In"),
+                  dir.filePath(QStringLiteral("one.eml"))});
         QCOMPARE(r.out, QStringLiteral("Imported 1 of 1 message(s) into In.\n"));
         QCOMPARE(r.code, 0);
     }
@@ -148,7 +158,8 @@ private slots:
         for (const QString &command : {QStringLiteral("check"), QStringLiteral("repair")}) {
             const Run r = tool({command, dir.path()});
             QCOMPARE(r.code, 1);
-            QCOMPARE(r.err, QStringLiteral("There is no message store in \"%1\".\n").arg(dir.path()));
+            QCOMPARE(r.err,
+                     QStringLiteral("There is no message store in \"%1\".\n").arg(dir.path()));
         }
         QVERIFY(!QFile::exists(storePath(dir.path())));
     }
@@ -167,23 +178,28 @@ private slots:
     void fullDiskStopsTheImportNamingTheFile()
     {
         QTemporaryDir dir;
-        { TDataForm data(dir.path()); }
+        {
+            TDataForm data(dir.path());
+        }
         QStringList files;
         for (int i = 1; i <= 4; ++i) {
             const QString path = dir.filePath(QStringLiteral("m%1.eml").arg(i));
             write(path, "Subject: big\r\n\r\n" + QByteArray(60000, 'x') + "\r\n");
             files.append(path);
         }
-        const Run r = tool(QStringList{QStringLiteral("import"), dir.path(), QStringLiteral("In")} + files,
-                           QFileInfo(storePath(dir.path())).size() + 100000);
+        const Run r =
+            tool(QStringList{QStringLiteral("import"), dir.path(), QStringLiteral("In")} + files,
+                 QFileInfo(storePath(dir.path())).size() + 100000);
         QCOMPARE(r.code, 1);
-        static const QRegularExpression imported(QStringLiteral("^Imported ([0-9]) of 4 message\\(s\\) into In.\n$"));
+        static const QRegularExpression imported(
+            QStringLiteral("^Imported ([0-9]) of 4 message\\(s\\) into In.\n$"));
         const QRegularExpressionMatch m = imported.match(r.out);
         QVERIFY2(m.hasMatch(), qPrintable(r.out));
         QVERIFY(m.captured(1).toInt() < 4);
         QVERIFY2(r.err.contains(QStringLiteral(": %1 (write failure)").arg(storePath(dir.path()))),
                  qPrintable(r.err));
-        QVERIFY2(r.err.contains(QStringLiteral("File too large")) || r.err.contains(QStringLiteral("No space left on device")),
+        QVERIFY2(r.err.contains(QStringLiteral("File too large")) ||
+                     r.err.contains(QStringLiteral("No space left on device")),
                  qPrintable(r.err));
         QVERIFY2(!r.err.contains(QStringLiteral("refused")), qPrintable(r.err));
         QVERIFY2(r.err.contains(QStringLiteral("The import stopped early.")), qPrintable(r.err));
@@ -192,11 +208,14 @@ private slots:
     void readOnlyFolderListsButRefusesImport()
     {
         if (::geteuid() == 0)
-            QSKIP("the superuser may write anywhere; the read-only store is tested in the store tests");
+            QSKIP("the superuser may write anywhere; the read-only store is tested in the store "
+                  "tests");
         QTemporaryDir dir;
         {
             TDataForm data(dir.path());
-            Statement(data.database(), QStringLiteral("INSERT INTO InMBX (Hdrs, Msg) VALUES ('Subject: a', 'm')")).exec();
+            Statement(data.database(),
+                      QStringLiteral("INSERT INTO InMBX (Hdrs, Msg) VALUES ('Subject: a', 'm')"))
+                .exec();
         }
         write(dir.filePath(QStringLiteral("one.eml")), "Subject: new\r\n\r\nNew mail.\r\n");
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
@@ -206,19 +225,26 @@ private slots:
         QCOMPARE(r.out.count(QLatin1Char('\n')), 1);
         r = tool({QStringLiteral("show"), dir.path(), QStringLiteral("In"), QStringLiteral("1")});
         QCOMPARE(r.code, 0);
-        r = tool({QStringLiteral("import"), dir.path(), QStringLiteral("In"), dir.filePath(QStringLiteral("one.eml"))});
+        r = tool({QStringLiteral("import"), dir.path(), QStringLiteral("In"),
+                  dir.filePath(QStringLiteral("one.eml"))});
         QCOMPARE(r.code, 1);
-        QCOMPARE(r.err, QStringLiteral("The message store is read-only: %1 (write failure).\n").arg(storePath(dir.path())));
+        QCOMPARE(r.err, QStringLiteral("The message store is read-only: %1 (write failure).\n")
+                            .arg(storePath(dir.path())));
         QCOMPARE(r.out, QStringLiteral("Imported 0 of 1 message(s) into In.\n"));
-        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner);
     }
 
     void garbageSettingsFileIsNamed_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("binary") << QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0[1]\0", 16) << QStringLiteral("binary data");
-        QTest::newRow("text") << QByteArray("AccCount=1\nthis is not a settings file\n") << QStringLiteral("no [Section] line");
+        QTest::newRow("binary") << QByteArray("\x7f"
+                                              "ELF\x02\x01\x01\0\0\0[1]\0",
+                                              16)
+                                << QStringLiteral("binary data");
+        QTest::newRow("text") << QByteArray("AccCount=1\nthis is not a settings file\n")
+                              << QStringLiteral("no [Section] line");
     }
 
     void garbageSettingsFileIsNamed()
@@ -230,7 +256,9 @@ private slots:
         write(ini, content);
         const Run r = tool({QStringLiteral("fetch"), dir.path(), QStringLiteral("1")});
         QCOMPARE(r.code, 1);
-        QCOMPARE(r.err, QStringLiteral("The settings file %1 is not a settings file: it holds %2.\n").arg(ini, reason));
+        QCOMPARE(r.err,
+                 QStringLiteral("The settings file %1 is not a settings file: it holds %2.\n")
+                     .arg(ini, reason));
     }
 };
 

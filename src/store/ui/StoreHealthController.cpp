@@ -32,7 +32,8 @@ StoreHealthController::StoreHealthController(TMainForm &main)
         file->insertAction(at >= 0 && at + 1 < items.size() ? items.at(at + 1) : nullptr,
                            m_repairAction);
     }
-    connect(m_repairAction, &QAction::triggered, this, [this] { m_main.run([this] { repairStore(); }); });
+    connect(m_repairAction, &QAction::triggered, this,
+            [this] { m_main.run([this] { repairStore(); }); });
 
     if (main.data().readOnly())
         main.setWindowTitle(main.windowTitle() + QStringLiteral(" (read-only)"));
@@ -111,7 +112,8 @@ static QString reportText(const StoreRepair::Report &report)
     QStringList lines;
     for (const StoreRepair::TableResult &t : report.tables)
         lines.append(t.line());
-    return QStringLiteral("The message store was repaired.\n\n%1\n\nThe damaged store was kept as %2.")
+    return QStringLiteral(
+               "The message store was repaired.\n\n%1\n\nThe damaged store was kept as %2.")
         .arg(lines.join(QLatin1Char('\n')), QDir::toNativeSeparators(report.damagedCopy));
 }
 
@@ -120,9 +122,9 @@ bool StoreHealthController::repairAtStart(const QString &programFolder, const QS
 {
     if (!Database::isDamage(error))
         return false;
-    if (dialogs.message(error + QStringLiteral("\n\nRepair the message store now?"), applicationTitle(),
-                        Dialogs::Icon::Error, Dialogs::Buttons(Dialogs::Yes) | Dialogs::No)
-        != Dialogs::Yes)
+    if (dialogs.message(error + QStringLiteral("\n\nRepair the message store now?"),
+                        applicationTitle(), Dialogs::Icon::Error,
+                        Dialogs::Buttons(Dialogs::Yes) | Dialogs::No) != Dialogs::Yes)
         return false;
     try {
         dialogs.information(reportText(StoreRepair(programFolder).run()));
@@ -152,7 +154,8 @@ void StoreHealthController::repairStore()
     m_main.closeAllChildren();
     data.closeStore();
 
-    QProgressDialog progress(QStringLiteral("Repairing the message store.."), QString(), 0, 1, &m_main);
+    QProgressDialog progress(QStringLiteral("Repairing the message store.."), QString(), 0, 1,
+                             &m_main);
     progress.setWindowTitle(QStringLiteral("Repair message store"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);

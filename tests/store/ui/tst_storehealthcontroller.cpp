@@ -23,13 +23,14 @@ namespace
 // Fills a mailbox with count messages, closes the store and overwrites the
 // fifth leaf page of its table; returns the number of messages on it (and the
 // page's number in *damaged).
-int damageMailbox(MessageStoreFixture &store, const QString &mailbox, int count, qint64 *damaged = nullptr)
+int damageMailbox(MessageStoreFixture &store, const QString &mailbox, int count,
+                  qint64 *damaged = nullptr)
 {
     {
         Database &db = store.data().database();
         Transaction t(db);
-        Statement msg(db, QStringLiteral("INSERT INTO ") + mailbox
-                              + QStringLiteral("MBX (READ, Hdrs, Msg) VALUES (1, ?1, ?2)"));
+        Statement msg(db, QStringLiteral("INSERT INTO ") + mailbox +
+                              QStringLiteral("MBX (READ, Hdrs, Msg) VALUES (1, ?1, ?2)"));
         for (int i = 1; i <= count; ++i)
             msg.bind(1, QStringLiteral("From: a@x\r\nSubject: s%1\r\n").arg(i))
                 .bind(2, QString(400, QLatin1Char('m')))
@@ -94,7 +95,8 @@ private slots:
     void repairIsInTheFileMenuAfterRestore()
     {
         start();
-        const QList<QAction *> items = main().findChild<QMenu *>(QStringLiteral("fileMenu"))->actions();
+        const QList<QAction *> items =
+            main().findChild<QMenu *>(QStringLiteral("fileMenu"))->actions();
         const qsizetype restore = items.indexOf(main().action(MainAction::RestoreBackup));
         QVERIFY(restore >= 0);
         QCOMPARE(items.at(restore + 1)->text(), QStringLiteral("Repair message store.."));
@@ -107,23 +109,30 @@ private slots:
         const int lost = damageMailbox(*m_store, QStringLiteral("In"), 150);
         QVERIFY(lost > 0);
         // Listing In at the first show meets the damage.
-        m_dialogs->expectError(Database::damagedMessage(path(), QStringLiteral("database disk image is malformed"), false),
-                               applicationTitle());
+        m_dialogs->expectError(
+            Database::damagedMessage(path(), QStringLiteral("database disk image is malformed"),
+                                     false),
+            applicationTitle());
         start();
         QVERIFY(m_session->data().database().damaged());
 
         m_dialogs->expectQuestion(
-            QStringLiteral("Repair the message store? Every message that can still be read is copied "
-                           "into a new store, which takes the place of the old one. The old file is "
-                           "kept beside it as \"bfMail.mdb.damaged-<date>\". The mailbox windows are "
-                           "closed first."),
+            QStringLiteral(
+                "Repair the message store? Every message that can still be read is copied "
+                "into a new store, which takes the place of the old one. The old file is "
+                "kept beside it as \"bfMail.mdb.damaged-<date>\". The mailbox windows are "
+                "closed first."),
             true);
-        const QString kept = path() + QStringLiteral(".damaged-") + QDate::currentDate().toString(Qt::ISODate);
-        QStringList lines{QStringLiteral("InMBX: %1 rows saved, %2 rows lost").arg(150 - lost).arg(lost)};
+        const QString kept =
+            path() + QStringLiteral(".damaged-") + QDate::currentDate().toString(Qt::ISODate);
+        QStringList lines{
+            QStringLiteral("InMBX: %1 rows saved, %2 rows lost").arg(150 - lost).arg(lost)};
         for (const QString &t : TDataForm::fixedTables().mid(1))
             lines.append(t + QStringLiteral(": 0 rows saved, 0 rows lost"));
-        m_dialogs->expectInformation(QStringLiteral("The message store was repaired.\n\n%1\n\nThe damaged store was kept as %2.")
-                                         .arg(lines.join(QLatin1Char('\n')), kept));
+        m_dialogs->expectInformation(
+            QStringLiteral(
+                "The message store was repaired.\n\n%1\n\nThe damaged store was kept as %2.")
+                .arg(lines.join(QLatin1Char('\n')), kept));
         controller()->repairAction()->trigger();
         QVERIFY(m_dialogs->allUsed());
         QVERIFY(QFile::exists(kept));
@@ -141,14 +150,16 @@ private slots:
     {
         start();
         m_dialogs->expectQuestion(
-            QStringLiteral("Repair the message store? Every message that can still be read is copied "
-                           "into a new store, which takes the place of the old one. The old file is "
-                           "kept beside it as \"bfMail.mdb.damaged-<date>\". The mailbox windows are "
-                           "closed first."),
+            QStringLiteral(
+                "Repair the message store? Every message that can still be read is copied "
+                "into a new store, which takes the place of the old one. The old file is "
+                "kept beside it as \"bfMail.mdb.damaged-<date>\". The mailbox windows are "
+                "closed first."),
             false);
         controller()->repairAction()->trigger();
         QCOMPARE(main().childCount(), 1);
-        QVERIFY(QDir(m_store->folder()).entryList({QStringLiteral("bfMail.mdb.damaged-*")}).isEmpty());
+        QVERIFY(
+            QDir(m_store->folder()).entryList({QStringLiteral("bfMail.mdb.damaged-*")}).isEmpty());
     }
 
     void checkAfterAnUncleanEnd_data()
@@ -167,11 +178,12 @@ private slots:
         QFile(RunMarker::markerPath(path())).open(QIODevice::WriteOnly); // the last run was killed
         if (damage)
             m_dialogs->expectMessage(
-                QStringLiteral("The program did not end cleanly the last time, and a check of the "
-                               "message store found damage: %1 (Page %2: btreeInitPage() returns "
-                               "error code 11). Nothing more is written to it until it is repaired. "
-                               "To repair it, choose \"Repair message store..\" in the File menu, "
-                               "or run: %3")
+                QStringLiteral(
+                    "The program did not end cleanly the last time, and a check of the "
+                    "message store found damage: %1 (Page %2: btreeInitPage() returns "
+                    "error code 11). Nothing more is written to it until it is repaired. "
+                    "To repair it, choose \"Repair message store..\" in the File menu, "
+                    "or run: %3")
                     .arg(path())
                     .arg(page)
                     .arg(Database::repairCommand(m_store->folder())),
@@ -204,8 +216,8 @@ private slots:
             f.write(QByteArray(8192, 'x'));
         }
         m_dialogs->expectMessage(
-            Database::damagedMessage(path(), QStringLiteral("file is not a database"), false)
-                + QStringLiteral("\n\nRepair the message store now?"),
+            Database::damagedMessage(path(), QStringLiteral("file is not a database"), false) +
+                QStringLiteral("\n\nRepair the message store now?"),
             applicationTitle(), Dialogs::Icon::Error, Dialogs::Buttons(Dialogs::Yes) | Dialogs::No,
             yes ? Dialogs::Yes : Dialogs::No);
         if (!yes) {
@@ -217,9 +229,11 @@ private slots:
         for (const QString &t : TDataForm::fixedTables())
             lines.append(t + QStringLiteral(": nothing could be read"));
         m_dialogs->expectInformation(
-            QStringLiteral("The message store was repaired.\n\n%1\n\nThe damaged store was kept as %2.")
+            QStringLiteral(
+                "The message store was repaired.\n\n%1\n\nThe damaged store was kept as %2.")
                 .arg(lines.join(QLatin1Char('\n')),
-                     path() + QStringLiteral(".damaged-") + QDate::currentDate().toString(Qt::ISODate)));
+                     path() + QStringLiteral(".damaged-") +
+                         QDate::currentDate().toString(Qt::ISODate)));
         start();
         QVERIFY(!m_session->data().database().damaged());
     }
@@ -239,8 +253,10 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QByteArray("\0\1\2garbage", 10));
         }
-        m_dialogs->expectError(QStringLiteral("The settings file %1 is not a settings file: it holds binary data.").arg(ini),
-                               applicationTitle());
+        m_dialogs->expectError(
+            QStringLiteral("The settings file %1 is not a settings file: it holds binary data.")
+                .arg(ini),
+            applicationTitle());
         start();
         QTRY_VERIFY(m_dialogs->allUsed());
     }
