@@ -235,6 +235,17 @@ private slots:
                                               QFileDevice::ExeOwner);
     }
 
+    void unreadableSettingsFileIsNamed()
+    {
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("MailClient.ini"));
+        QVERIFY(QDir().mkdir(ini)); // unreadable as a file, even for the superuser
+        const Run r = tool({QStringLiteral("fetch"), dir.path(), QStringLiteral("1")});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.startsWith(QStringLiteral("The settings file %1 cannot be read: ").arg(ini)),
+                 qPrintable(r.err));
+    }
+
     void garbageSettingsFileIsNamed_data()
     {
         QTest::addColumn<QByteArray>("content");
