@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <signal.h>
+
 namespace bf
 {
 
@@ -32,6 +35,18 @@ void RunMarker::end()
     if (m_made)
         QFile::remove(m_path);
     m_made = false;
+}
+
+qint64 RunMarker::otherRun(const QString &storePath)
+{
+    QFile file(markerPath(storePath));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    bool ok = false;
+    const qint64 pid = file.readLine().trimmed().toLongLong(&ok);
+    if (!ok || pid <= 0 || pid == QCoreApplication::applicationPid())
+        return 0;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM ? pid : 0;
 }
 
 } // namespace bf

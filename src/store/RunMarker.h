@@ -29,6 +29,11 @@ public:
     // Removes the marker (a clean end). Also done by the destructor.
     void end();
 
+    // The process id of another program running on the store, from its
+    // marker; 0 when there is none (no marker, this process's own, or one
+    // left by a process that is gone).
+    static qint64 otherRun(const QString &storePath);
+
 private:
     QString m_path;
     bool m_made = false;

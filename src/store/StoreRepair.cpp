@@ -2,6 +2,7 @@
 
 #include "common/Error.h"
 #include "store/Database.h"
+#include "store/RunMarker.h"
 #include "store/StoreFiles.h"
 #include "store/TDataForm.h"
 
@@ -319,6 +320,13 @@ StoreRepair::Report StoreRepair::run()
                                    "read-only: %1. Copy the folder to a place that can be written "
                                    "and repair the copy.")
                         .arg(shown));
+
+    if (const qint64 pid = RunMarker::otherRun(path))
+        throw Error(
+            QStringLiteral("The program is running on this message store (process %1). Close "
+                           "it before the repair, or choose \"Repair message store..\" in "
+                           "its File menu.")
+                .arg(pid));
 
     const QString build = buildPath();
     auto removeBuild = [&build] {

@@ -417,6 +417,35 @@ private slots:
         QFile(RunMarker::markerPath(path)).open(QIODevice::WriteOnly); // a run that was killed
         RunMarker marker(path);
         QVERIFY(marker.begin());
+        QCOMPARE(RunMarker::otherRun(path), 0); // this process's own
+    }
+
+    void repairWaitsForTheProgramToEnd()
+    {
+        QTemporaryDir dir;
+        makeStore(dir.path(), 3, 10);
+        const QString path = storePath(dir.path());
+        QFile marker(RunMarker::markerPath(path));
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        marker.write(QByteArray::number(qint64(::getppid())) + '\n'); // a process that runs
+        marker.close();
+        const QByteArray before = contents(path);
+        try {
+            StoreRepair(dir.path()).run();
+            QFAIL("the store was repaired under a running program");
+        } catch (const Error &e) {
+            QCOMPARE(e.message(),
+                     QStringLiteral("The program is running on this message store (process %1). "
+                                    "Close it before the repair, or choose \"Repair message "
+                                    "store..\" in its File menu.")
+                         .arg(::getppid()));
+        }
+        QCOMPARE(contents(path), before);
+        // A marker left by a run that is gone does not stand in the way.
+        QVERIFY(marker.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        marker.write("999999999\n");
+        marker.close();
+        StoreRepair(dir.path()).run();
     }
 
     void repairCommandIsQuotedForTheShell_data()
