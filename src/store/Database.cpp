@@ -309,7 +309,8 @@ void Database::open(const QString &path, OpenMode mode, Access access)
             const bool damage = m_damaged;
             const int primary = sqlite3_errcode(m_db) & 0xff;
             close();
-            if (!immutable && mayBeImmutable && !damage && primary == SQLITE_CANTOPEN)
+            if (!immutable && mayBeImmutable && !damage
+                && (primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY))
                 continue;
             if (damage)
                 throw;

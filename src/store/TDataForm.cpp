@@ -51,8 +51,12 @@ TDataForm::TDataForm(const QString &programFolder, Database::Access access)
 {
     const QString path = databasePath();
     const QFileInfo info(path);
-    if (info.exists() && info.isFile() && info.size() == 0 && !StoreFiles::hasLog(path)
-        && access != Database::Access::ReadOnly && Database::isWritable(path)) {
+    const bool empty = info.exists() && info.isFile() && info.size() == 0 && !StoreFiles::hasLog(path);
+    if (empty && (access == Database::Access::ReadOnly || !Database::isWritable(path)))
+        throw Error(QStringLiteral("The message store %1 is empty (0 bytes), and it cannot be "
+                                   "replaced by a new one since it is read-only.")
+                        .arg(QDir::toNativeSeparators(path)));
+    if (empty) {
         // An empty file holds no mail (an interrupted copy, a full disk at
         // the first start): start a new store, keeping the file aside.
         const QString aside = StoreFiles::asideName(path, QStringLiteral("empty"), QDate::currentDate());

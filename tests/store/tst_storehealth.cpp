@@ -315,6 +315,21 @@ private slots:
         QVERIFY(StoreCheck::run(storePath(dir.path()), StoreCheck::Depth::Full).sound());
     }
 
+    void emptyFileOfAReadOnlyStoreIsLeftAlone()
+    {
+        QTemporaryDir dir;
+        QFile(storePath(dir.path())).open(QIODevice::WriteOnly);
+        try {
+            TDataForm data(dir.path(), Database::Access::ReadOnly);
+            QFAIL("an empty read-only store was opened");
+        } catch (const Error &e) {
+            QCOMPARE(e.message(), QStringLiteral("The message store %1 is empty (0 bytes), and it cannot be "
+                                                 "replaced by a new one since it is read-only.")
+                                      .arg(storePath(dir.path())));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("bfMail.mdb")});
+    }
+
     void failedCreationLeavesNothingBehind()
     {
         QTemporaryDir dir;
