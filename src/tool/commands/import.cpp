@@ -63,6 +63,7 @@ int import(const QStringList &args)
     int stored = 0;
     int failed = 0;
     bool stopped = false;
+    QString reason; // why the store refused, when it did
     for (const QString &path : paths) {
         if (stopped)
             break;
@@ -93,8 +94,8 @@ int import(const QStringList &args)
                 }
                 // The store refused the write twice: the next message would
                 // fare no better.
-                tool::writeErr(
-                    QStringLiteral("Could not store %1: %2").arg(where, storer.lastFailure()));
+                reason = storer.lastFailure();
+                tool::writeErr(QStringLiteral("Could not store %1: %2").arg(where, reason));
                 stopped = true;
             } catch (const Error &e) {
                 tool::writeErr(QStringLiteral("Could not store %1: %2").arg(where, e.message()));
@@ -107,7 +108,8 @@ int import(const QStringList &args)
     try {
         storer.makeDurable();
     } catch (const Error &e) {
-        tool::writeErr(e.message());
+        if (e.message() != reason) // the same full disk need not be told twice
+            tool::writeErr(e.message());
         ++failed;
     }
     tool::writeOut(QStringLiteral("Imported %1 of %2 message(s) into %3.\n")
