@@ -1,10 +1,13 @@
 // The store's health: damage found and refused for writing, the repair, the
 // check, empty and read-only stores, and storage errors that name the file.
 #include "FileSizeCap.h"
+#include "ScriptedDialogs.h"
 
 #include "common/Error.h"
 #include "reading/MessageListLoader.h"
+#include "settings/Settings.h"
 #include "store/Database.h"
+#include "store/MessageOperations.h"
 #include "store/RunMarker.h"
 #include "store/StoreCheck.h"
 #include "store/StoreRepair.h"
@@ -323,11 +326,13 @@ private slots:
             TDataForm data(dir.path(), Database::Access::ReadOnly);
             QFAIL("an empty read-only store was opened");
         } catch (const Error &e) {
-            QCOMPARE(e.message(), QStringLiteral("The message store %1 is empty (0 bytes), and it cannot be "
-                                                 "replaced by a new one since it is read-only.")
-                                      .arg(storePath(dir.path())));
+            QCOMPARE(e.message(),
+                     QStringLiteral("The message store %1 is empty (0 bytes), and it cannot be "
+                                    "replaced by a new one since it is read-only.")
+                         .arg(storePath(dir.path())));
         }
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("bfMail.mdb")});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
+                 QStringList{QStringLiteral("bfMail.mdb")});
     }
 
     void failedCreationLeavesNothingBehind()
@@ -400,6 +405,35 @@ private slots:
         data.MailboxTbl.cancel();
         QVERIFY(!data.generalADOCommand.createMailboxTable(QStringLiteral("Work")));
         QVERIFY(!data.database().tableExists(QStringLiteral("WorkMBX")));
+    }
+
+    void readOnlyStoreIsToldBeforeAnyQuestion()
+    {
+        QTemporaryDir dir;
+        makeStore(dir.path(), 3, 10);
+        TDataForm data(dir.path(), Database::Access::ReadOnly);
+        Settings settings(QDir(dir.path()).filePath(QStringLiteral("MailClient.ini")));
+        ScriptedDialogs dialogs; // no question may come
+        MessageOperations ops(data, settings, dialogs);
+        MessageSelection selection;
+        selection.messageButtonsEnabled = true;
+        selection.window = MessageSelection::Window::Mailbox;
+        selection.mailbox = In;
+        selection.row = 0;
+        selection.id = QStringLiteral("1");
+        const QString refusal = Database::readOnlyMessage(storePath(dir.path()));
+        for (int op = 0; op < 2; ++op) {
+            try {
+                if (op == 0)
+                    ops.emptyTrash(selection);
+                else
+                    ops.deleteMessage(selection);
+                QFAIL("a read-only store was written");
+            } catch (const Error &e) {
+                QCOMPARE(e.message(), refusal);
+            }
+        }
+        QCOMPARE(MessageListLoader::load(data, In).size(), 3);
     }
 
     void readOnlyFolderIsSeen()
