@@ -274,10 +274,13 @@ QString StoreRepair::TableResult::line() const
 {
     if (unreadable)
         return QStringLiteral("%1: nothing could be read").arg(table);
-    QString text = QStringLiteral("%1: %2 rows saved").arg(table).arg(saved);
+    const auto rows = [](qint64 n) {
+        return QString::number(n) + (n == 1 ? QStringLiteral(" row") : QStringLiteral(" rows"));
+    };
+    QString text = QStringLiteral("%1: %2 saved").arg(table, rows(saved));
     if (incomplete > 0)
         text += QStringLiteral(" (%1 incomplete)").arg(incomplete);
-    text += QStringLiteral(", %1 rows lost").arg(lost);
+    text += QStringLiteral(", %1 lost").arg(rows(lost));
     if (tailLost)
         text += QStringLiteral(", and every row after %1").arg(lastSaved);
     return text;

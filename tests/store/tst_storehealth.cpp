@@ -271,7 +271,7 @@ private slots:
         }
         const StoreRepair::Report report = StoreRepair(dir.path()).run();
         QCOMPARE(report.tables.size(), 10);
-        QCOMPARE(report.tables.last().line(), QStringLiteral("WorkMBX: 1 rows saved, 0 rows lost"));
+        QCOMPARE(report.tables.last().line(), QStringLiteral("WorkMBX: 1 row saved, 0 rows lost"));
         TDataForm data(dir.path());
         Statement st(data.database(), QStringLiteral("SELECT Hdrs, Msg FROM WorkMBX"));
         QVERIFY(st.step());
