@@ -190,7 +190,13 @@ QList<MessageListRow> MessageListLoader::load(TDataForm &data, const QString &ma
                 rows[i].attachments = counts.value(rows[i].id, 0);
         }
     } catch (const Error &) {
-        // A failure while reading ends the listing with what was read.
+        // A failure while reading ends the listing with what was read; but
+        // damage is not hidden behind a shorter list.
+        if (data.database().damaged()) {
+            scan.reset();
+            data.selectMailbox(mailbox);
+            throw;
+        }
     }
     scan.reset();
 

@@ -57,7 +57,9 @@ ShownMessage MessageViewer::show(const QString &mailbox, const QString &id, int 
 
     if (update == StatusUpdate::Store) {
         const int now = row->status == MessageRecord::Unread ? int(MessageRecord::Read) : status;
-        if (now != row->status)
+        // A store that takes no writes (read-only, or damaged and already
+        // reported) is still read: the mark is left out, without a message.
+        if (now != row->status && !m_data.readOnly() && !m_data.database().damaged())
             MessageRow::writeStatus(m_data, row->id, now);
     }
 

@@ -54,6 +54,8 @@ public:
     // "Write failed when writing to attachment database! ..." is shown and the
     // message still counts as stored.
     Result store(const ReceivedMessage &message, const QString &mailbox);
+    // The error text of the last store() that answered NotStored.
+    const QString &lastFailure() const { return m_lastFailure; }
 
     // The ID of the last message stored.
     qint64 lastId() const { return m_lastId; }
@@ -86,6 +88,7 @@ private:
     TDataForm &m_data;
     Settings &m_settings;
     Dialogs &m_dialogs;
+    QString m_lastFailure;
     StatusSink m_status;
     std::function<QDateTime()> m_now;
     qint64 m_lastId = -1;

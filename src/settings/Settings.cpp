@@ -31,11 +31,15 @@ void Settings::load() const
     m_loadedSize = size;
     m_loadedTime = time;
     m_unreadable = false;
+    m_problem.clear();
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly)) {
         // Reads give their defaults, but a write must not replace a file we
         // could not read: it would lose every other setting in it.
         m_unreadable = size >= 0;
+        if (m_unreadable)
+            m_problem = QStringLiteral("The settings file %1 cannot be read: %2.")
+                            .arg(m_path, file.errorString());
         buildIndex();
         return;
     }
@@ -55,6 +59,29 @@ void Settings::load() const
     }
     parse(m_text);
     buildIndex();
+    noteProblem(bytes);
+}
+
+void Settings::noteProblem(const QByteArray &bytes) const
+{
+    // A file that holds settings has a "[Section]" line; binary data or text
+    // without one is some other file, which is told rather than read as empty.
+    bool anySection = false;
+    bool anyLine = false;
+    for (const Line &l : std::as_const(m_lines)) {
+        if (l.kind == Line::Header) {
+            anySection = true;
+            break;
+        }
+        const QStringView trimmed = l.text().trimmed();
+        if (!trimmed.isEmpty() && !trimmed.startsWith(QLatin1Char(';')))
+            anyLine = true;
+    }
+    const bool binary = bytes.contains('\0');
+    if (binary || (anyLine && !anySection))
+        m_problem = QStringLiteral("The settings file %1 is not a settings file: it holds %2.")
+                        .arg(m_path, binary ? QStringLiteral("binary data")
+                                            : QStringLiteral("no [Section] line"));
 }
 
 void Settings::parse(const QString &text) const
@@ -129,6 +156,12 @@ void Settings::buildIndex() const
             section->lastLine = i;
         }
     }
+}
+
+QString Settings::problem() const
+{
+    load();
+    return m_problem;
 }
 
 void Settings::save()

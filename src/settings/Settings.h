@@ -70,6 +70,11 @@ public:
     // so a count of a million in the file is no burden.
     QList<std::pair<int, QString>> numberedValues(const QString &section, int count) const;
 
+    // Why the file cannot serve as a settings file, naming it: it cannot be
+    // read, or it holds no settings at all (binary data, text without a
+    // single "[Section]" line). Empty when it is fine or does not exist.
+    QString problem() const;
+
     // Parses an integer by the file's rules; false when it is not a number or
     // does not fit in an int.
     static bool parseInteger(const QString &text, int *value);
@@ -97,6 +102,7 @@ private:
     void load() const;
     void parse(const QString &text) const;
     void buildIndex() const;
+    void noteProblem(const QByteArray &bytes) const;
     void save();
     const SectionIndex *findSection(const QString &name) const;
     // The line of a key, or -1.
@@ -118,6 +124,7 @@ private:
     mutable QDateTime m_loadedTime;
     mutable qint64 m_loadedSize = -2;
     mutable bool m_unreadable = false;
+    mutable QString m_problem;
 };
 
 } // namespace bf

@@ -2,12 +2,21 @@
 
 #include "common/Error.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QUrl>
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
+#include <algorithm>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace bf {
@@ -30,6 +39,15 @@ Statement::Statement(Database &db, const QString &sql) : m_db(db)
         db.fail(rc, !reading, QStringLiteral("prepare"));
     }
     m_writes = !sqlite3_stmt_readonly(m_stmt);
+    if (m_writes) {
+        try {
+            db.requireWritable();
+        } catch (...) {
+            sqlite3_finalize(m_stmt);
+            m_stmt = nullptr;
+            throw;
+        }
+    }
 }
 
 Statement::~Statement() { sqlite3_finalize(m_stmt); }
@@ -131,41 +149,184 @@ std::string_view Statement::utf8(int i) const
 
 Database::~Database() { close(); }
 
-void Database::open(const QString &path, OpenMode mode)
+bool Database::isWritable(const QString &path)
+{
+    const QFileInfo info(path);
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    if (::access(folder.constData(), W_OK) != 0)
+        return false;
+    return !info.exists() || ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
+
+QString Database::repairCommand(const QString &folder)
+{
+    QString quoted = folder;
+    static const QString plain = QStringLiteral("/._-+,:=@%");
+    bool safe = !quoted.isEmpty();
+    for (const QChar c : quoted)
+        safe = safe && (c.isLetterOrNumber() || plain.contains(c));
+    if (!safe)
+        quoted = QLatin1Char('\'') + quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"))
+                 + QLatin1Char('\'');
+    return QStringLiteral("bfmail-tool repair ") + quoted;
+}
+
+QString Database::damagedMessage(const QString &path, const QString &reason, bool writing)
+{
+    return QStringLiteral("The message store is damaged: %1 (%2; %3). To repair it, choose "
+                          "\"Repair message store..\" in the File menu, or run: %4")
+        .arg(QDir::toNativeSeparators(path), reason,
+             writing ? QStringLiteral("write failure") : QStringLiteral("read failure"),
+             repairCommand(QFileInfo(path).absolutePath()));
+}
+
+QString Database::readOnlyMessage(const QString &path)
+{
+    return QStringLiteral("The message store is read-only: %1 (write failure).")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+void Database::markDamaged(const QString &reason)
+{
+    m_damaged = true;
+    m_damage = reason;
+    recordDamage(m_path, reason);
+}
+
+QString Database::damageMarkerPath(const QString &path)
+{
+    return path + QStringLiteral(".needs-repair");
+}
+
+// The marker names the file it speaks of by its inode: a store put in place
+// by other means since (a restored backup) is a different file, and the old
+// marker then says nothing about it.
+static QByteArray fileIdentity(const QString &path)
+{
+    struct stat st{};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QByteArray();
+    return "inode=" + QByteArray::number(quint64(st.st_ino));
+}
+
+void Database::recordDamage(const QString &path, const QString &reason)
+{
+    const QString marker = damageMarkerPath(path);
+    if (!damageRecorded(path).isEmpty())
+        return;
+    QFile file(marker);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(fileIdentity(path) + '\n' + reason.toUtf8() + '\n');
+}
+
+QString Database::damageRecorded(const QString &path)
+{
+    QFile marker(damageMarkerPath(path));
+    if (!marker.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray identity = marker.readLine().trimmed();
+    if (identity != fileIdentity(path))
+        return QString();
+    const QString reason = QString::fromUtf8(marker.readAll()).trimmed();
+    return reason.isEmpty() ? QStringLiteral("found earlier") : reason;
+}
+
+void Database::clearDamage(const QString &path)
+{
+    QFile::remove(damageMarkerPath(path));
+}
+
+void Database::requireWritable() const
+{
+    if (m_damaged)
+        throw Error(damagedMessage(m_path, m_damage, true));
+    if (m_readOnly)
+        throw Error(readOnlyMessage(m_path));
+}
+
+// Opens the file; a read-only open of a file in write-ahead-log mode needs the
+// shared-memory file beside it, which a read-only folder cannot hold. When the
+// file has no log left over, it is then opened as unchanging, which needs
+// nothing beside it.
+static sqlite3 *openConnection(const QString &path, int flags, bool immutable, int *rc)
+{
+    sqlite3 *db = nullptr;
+    QByteArray name = path.toUtf8();
+    if (immutable) {
+        name = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded).toUtf8()
+               + "?immutable=1";
+        flags |= SQLITE_OPEN_URI;
+    }
+    *rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
+    return db;
+}
+
+void Database::open(const QString &path, OpenMode mode, Access access)
 {
     close();
+    m_damaged = false;
+    m_damage.clear();
+    m_readOnly = false;
     const bool exists = QFileInfo::exists(path);
     if (!exists && mode == OpenMode::MustExist)
         throw Error(QStringLiteral("Could not find file '%1'.").arg(path));
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-    if (!exists)
+    const bool readOnly = access == Access::ReadOnly
+                          || (access == Access::Auto && exists && !isWritable(path));
+    int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+    if (!exists && !readOnly)
         flags |= SQLITE_OPEN_CREATE;
-    sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString msg = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-        sqlite3_close(db);
-        throw Error(QStringLiteral("Cannot open the database '%1': %2 (read failure).").arg(path, msg));
+    const QFileInfo log(path + QStringLiteral("-wal"));
+    const bool mayBeImmutable = readOnly && (!log.exists() || log.size() == 0);
+    for (bool immutable : {false, true}) {
+        if (immutable && !mayBeImmutable)
+            break;
+        int rc = SQLITE_OK;
+        sqlite3 *db = openConnection(path, flags, immutable, &rc);
+        if (rc != SQLITE_OK) {
+            const int sysErr = db ? sqlite3_system_errno(db) : 0;
+            const QString msg = sysErr != 0 ? QString::fromLocal8Bit(std::strerror(sysErr))
+                                            : QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+            sqlite3_close(db);
+            if (!immutable && mayBeImmutable)
+                continue;
+            throw Error(QStringLiteral("Cannot open the database '%1': %2 (read failure).").arg(path, msg));
+        }
+        m_db = db;
+        m_path = path;
+        m_readOnly = readOnly;
+        sqlite3_busy_timeout(m_db, 5000);
+        // A double-quoted name is always a name: without this the engine takes a
+        // name it cannot find for a string, and a filter on a misspelt column
+        // would quietly select nothing instead of failing.
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+        sqlite3_extended_result_codes(m_db, 1);
+        try {
+            // Reading the schema is what tells a database from any other file.
+            Statement probe(*this, QStringLiteral("SELECT count(*) FROM sqlite_master"));
+            probe.step();
+        } catch (const Error &e) {
+            const bool damage = m_damaged;
+            const int primary = sqlite3_errcode(m_db) & 0xff;
+            close();
+            if (!immutable && mayBeImmutable && !damage
+                && (primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY))
+                continue;
+            if (damage)
+                throw;
+            throw Error(QStringLiteral("Cannot open the database '%1': %2").arg(path, e.message()));
+        }
+        break;
     }
-    m_db = db;
-    m_path = path;
-    sqlite3_busy_timeout(m_db, 5000);
-    // A double-quoted name is always a name: without this the engine takes a
-    // name it cannot find for a string, and a filter on a misspelt column
-    // would quietly select nothing instead of failing.
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    sqlite3_extended_result_codes(m_db, 1);
-    try {
-        // Reading the schema is what tells a database from any other file.
-        Statement probe(*this, QStringLiteral("SELECT count(*) FROM sqlite_master"));
-        probe.step();
-    } catch (const Error &e) {
-        close();
-        throw Error(QStringLiteral("Cannot open the database '%1': %2").arg(path, e.message()));
+    // Damage found by an earlier run stops writing until the store is repaired.
+    const QString recorded = damageRecorded(path);
+    if (!recorded.isEmpty()) {
+        m_damaged = true;
+        m_damage = recorded;
     }
-    // Write-ahead logging keeps readers and the writer apart; a read-only file
-    // simply stays in its present mode.
+    if (m_readOnly)
+        return;
+    // Write-ahead logging keeps readers and the writer apart.
     sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
 }
@@ -173,6 +334,10 @@ void Database::open(const QString &path, OpenMode mode)
 void Database::close()
 {
     if (m_db) {
+        // Closing copies the log back into the file; a damaged file must not
+        // be written, and the log stays beside it for the repair to read.
+        if (m_damaged)
+            sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_close_v2(m_db);
         m_db = nullptr;
         m_depth = 0;
@@ -183,6 +348,7 @@ void Database::execute(const QString &sql)
 {
     if (!m_db)
         throw Error(QStringLiteral("The database is not open (write failure)."));
+    requireWritable();
     char *err = nullptr;
     const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
     sqlite3_free(err);
@@ -267,17 +433,60 @@ void Database::sync()
 
 qint64 Database::lastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }
 
+// The engine does not always keep the system's reason for a failed write (a
+// write cut short, a reason lost to a later call). Then the likely cause is
+// looked up: a full file system, a file size limit reached, or else an
+// input/output error.
+static int likelyCause(const QString &path, int primary)
+{
+    const QFileInfo info(path);
+    struct statvfs fs{};
+    if (primary == SQLITE_FULL
+        || (::statvfs(QFile::encodeName(info.absolutePath()).constData(), &fs) == 0
+            && quint64(fs.f_bavail) * fs.f_frsize < 1024 * 1024))
+        return ENOSPC;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        const QFileInfo log(path + QStringLiteral("-wal"));
+        const qint64 largest = std::max(info.size(), log.exists() ? log.size() : 0);
+        if (largest + 1024 * 1024 >= qint64(limit.rlim_cur))
+            return EFBIG;
+    }
+    if (primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY || primary == SQLITE_PERM)
+        return EACCES;
+    return EIO;
+}
+
 void Database::fail(int rc, bool writing, const QString &what) const
 {
     const int primary = rc & 0xff;
-    QString msg = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
+    const QString engine = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
+        m_damaged = true;
+        m_damage = engine;
+        recordDamage(m_path, engine);
+        throw Error(damagedMessage(m_path, engine, writing));
+    }
+    if (primary == SQLITE_READONLY && m_readOnly)
+        throw Error(readOnlyMessage(m_path));
+    const bool storage = primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN
+                         || primary == SQLITE_PERM || primary == SQLITE_READONLY;
+    if (storage) {
+        // Say what the system said and about which file: "No space left on
+        // device: /home/ann/mail/bfMail.mdb".
+        const int sysErr = m_db ? sqlite3_system_errno(m_db) : 0;
+        const QString reason = QString::fromLocal8Bit(
+            std::strerror(sysErr != 0 ? sysErr : likelyCause(m_path, primary)));
+        const bool failedWrite = writing || primary == SQLITE_FULL || primary == SQLITE_READONLY;
+        throw Error(QStringLiteral("%1: %2 (%3)")
+                        .arg(reason, QDir::toNativeSeparators(m_path),
+                             failedWrite ? QStringLiteral("write failure") : QStringLiteral("read failure")));
+    }
+    QString msg = engine;
     if (!what.isEmpty())
         msg = what + QStringLiteral(": ") + msg;
-    bool io = primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_READONLY
-              || primary == SQLITE_CANTOPEN || primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB
-              || primary == SQLITE_PERM || primary == SQLITE_BUSY || primary == SQLITE_LOCKED
-              || primary == SQLITE_NOMEM;
-    if (writing || primary == SQLITE_FULL || primary == SQLITE_READONLY)
+    const bool io = primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_NOMEM;
+    if (writing)
         msg += QStringLiteral(" (write failure)");
     else if (io || !writing)
         msg += QStringLiteral(" (read failure)");

@@ -56,9 +56,20 @@ private:
 // we hold it open. sync() makes everything committed so far durable on disk
 // as well, for the moments when something outside depends on it (before mail
 // is deleted on a server).
+//
+// Health: an engine error that means the file is damaged (a malformed page, a
+// file that is no database) marks the connection damaged. From then on every
+// write is refused with the "damaged" message, which names the repair
+// command, while reads go on where the file still answers. A connection
+// opened read-only refuses every write with the "read-only" message.
 class Database {
 public:
     enum class OpenMode { MustExist, CreateIfMissing };
+    enum class Access {
+        Auto,     // read-write, or read-only when the file or its folder cannot be written
+        ReadWrite,
+        ReadOnly, // never writes, not even the log or the journal mode
+    };
 
     Database() = default;
     ~Database();
@@ -68,10 +79,48 @@ public:
     // Opens the file. MustExist never creates, repairs or overwrites a file.
     // Throws bf::Error with the engine's message when the file cannot be
     // opened or is not a database.
-    void open(const QString &path, OpenMode mode);
+    // Access::Auto opens read-only when isWritable() says no.
+    void open(const QString &path, OpenMode mode, Access access = Access::Auto);
+    // Closes the connection. A damaged or read-only file is left exactly as
+    // it is: the log is then not copied back into it.
     void close();
     bool isOpen() const { return m_db != nullptr; }
     const QString &path() const { return m_path; }
+
+    bool readOnly() const { return m_readOnly; }
+    bool damaged() const { return m_damaged; }
+    // Marks the file damaged (a check outside this connection found damage):
+    // writes are refused from now on. reason is the engine's finding.
+    void markDamaged(const QString &reason);
+
+    // Damage, once found, is remembered beside the file ("bfMail.mdb.needs-repair",
+    // holding the finding), so that every later connection refuses writes
+    // as well until the repair (or a check that finds the file sound) clears it.
+    static QString damageMarkerPath(const QString &path);
+    static void recordDamage(const QString &path, const QString &reason);
+    // The finding recorded for the file at path; empty when there is none
+    // (or the record is about a file that has since been replaced).
+    static QString damageRecorded(const QString &path);
+    static void clearDamage(const QString &path);
+    // The error a write gets on a damaged or read-only store; throws nothing
+    // when writing is allowed.
+    void requireWritable() const;
+
+    // True when this process may write the file and create files beside it
+    // (the engine's log and journal). A folder on a read-only medium says no
+    // even to the superuser.
+    static bool isWritable(const QString &path);
+    // The texts of the store's health errors. folder is the program folder.
+    static QString damagedMessage(const QString &path, const QString &reason, bool writing);
+    static QString readOnlyMessage(const QString &path);
+    // True for an error text that says the store is damaged.
+    static bool isDamage(const QString &message)
+    {
+        return message.startsWith(QStringLiteral("The message store is damaged"));
+    }
+    // The command that repairs the store of a program folder, ready to paste
+    // into a shell.
+    static QString repairCommand(const QString &folder);
 
     // Runs statement text that holds no values from outside (schema, pragmas).
     void execute(const QString &sql);
@@ -100,6 +149,9 @@ private:
     sqlite3 *m_db = nullptr;
     QString m_path;
     int m_depth = 0;
+    bool m_readOnly = false;
+    mutable bool m_damaged = false;
+    mutable QString m_damage;
 };
 
 // Commits on commit(), rolls back when destroyed without it. Nests: only the

@@ -105,6 +105,8 @@ WindowUpdate MessageOperations::deleteMessage(const MessageSelection &selection)
     }
     if (!selection.hasWindow())
         return update;
+    // A store that takes no writes says so before the question, not after.
+    m_data.database().requireWritable();
     const QString options = QStringLiteral("ApplicationOpt");
     if (m_settings.readBool(options, QStringLiteral("WarnOnDel"), true) &&
         m_dialogs.message(QStringLiteral("Are you sure you want to delete this message?"),
@@ -149,6 +151,9 @@ WindowUpdate MessageOperations::transferMessage(const MessageSelection &selectio
 WindowUpdate MessageOperations::emptyTrash(const MessageSelection &selection)
 {
     WindowUpdate update;
+    // Emptying the trash swallows its errors; a store that takes no writes
+    // is told before the question instead.
+    m_data.database().requireWritable();
     if (!m_dialogs.question(QStringLiteral(
             "Are you sure you want to delete all the messages in the trash folder?")))
         return update;

@@ -41,7 +41,8 @@ public:
 
     // Deletes the selected message: moves it to Trash when MoveToTrashOnDel
     // is on and it is not in Trash already, otherwise deletes it for good
-    // with its attachment list. Asks first when WarnOnDel is on.
+    // with its attachment list. Asks first when WarnOnDel is on. A store that
+    // takes no writes (read-only, damaged) throws its error before asking.
     WindowUpdate deleteMessage(const MessageSelection &selection);
 
     // Moves the selected message to the mailbox `target` (the caption of the
@@ -49,6 +50,8 @@ public:
     WindowUpdate transferMessage(const MessageSelection &selection, const QString &target);
 
     // Deletes every message of Trash and their attachment lists, after asking.
+    // Failures are swallowed, but a store that takes no writes throws its
+    // error before asking.
     WindowUpdate emptyTrash(const MessageSelection &selection);
 
     // Stores status 0 to 3 for the selected message of a mailbox window.

@@ -2,6 +2,7 @@
 
 #include "common/Error.h"
 #include "store/MailboxNames.h"
+#include "store/StoreFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,6 +11,14 @@ namespace bf {
 
 static const char *const FixedTables[] = {"InMBX",   "DraftMBX", "TrashMBX",    "SentMBX", "QueuedMBX",
                                           "MBXBase", "Attachm",  "CustMailbox", "AdressB"};
+
+QStringList TDataForm::fixedTables()
+{
+    QStringList names;
+    for (const char *name : FixedTables)
+        names.append(QString::fromLatin1(name));
+    return names;
+}
 
 QString TDataForm::mailboxColumns()
 {
@@ -35,31 +44,30 @@ void TDataForm::createSchema(Database &db)
     t.commit();
 }
 
-TDataForm::TDataForm(const QString &programFolder)
+TDataForm::TDataForm(const QString &programFolder, Database::Access access)
     : m_folder(programFolder), MailboxTbl(m_db, QStringLiteral("InMBX")),
       AttachmTbl(m_db, QStringLiteral("Attachm")), AdrBookTbl(m_db, QStringLiteral("AdressB")),
       CustMailListTbl(m_db, QStringLiteral("CustMailbox")), generalADOCommand(*this)
 {
     const QString path = databasePath();
-    if (!QFileInfo::exists(path)) {
-        // A first start: make a new, empty store. It is built under a
-        // temporary name and renamed into place, so a crash half-way never
-        // leaves a store without its tables.
-        const QString temp = path + QStringLiteral(".new");
-        QFile::remove(temp);
-        {
-            Database fresh;
-            fresh.open(temp, Database::OpenMode::CreateIfMissing);
-            createSchema(fresh);
-            fresh.execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
-            fresh.close();
-        }
-        if (!QFile::rename(temp, path)) {
-            QFile::remove(temp);
-            throw Error(QStringLiteral("Cannot create the database '%1' (write failure).").arg(path));
-        }
+    const QFileInfo info(path);
+    const bool empty = info.exists() && info.isFile() && info.size() == 0 && !StoreFiles::hasLog(path);
+    if (empty && (access == Database::Access::ReadOnly || !Database::isWritable(path)))
+        throw Error(QStringLiteral("The message store %1 is empty (0 bytes), and it cannot be "
+                                   "replaced by a new one since it is read-only.")
+                        .arg(QDir::toNativeSeparators(path)));
+    if (empty) {
+        // An empty file holds no mail (an interrupted copy, a full disk at
+        // the first start): start a new store, keeping the file aside.
+        const QString aside = StoreFiles::asideName(path, QStringLiteral("empty"), QDate::currentDate());
+        if (!QFile::rename(path, aside))
+            throw Error(QStringLiteral("Cannot move the empty store %1 aside (write failure).")
+                            .arg(QDir::toNativeSeparators(path)));
+        StoreFiles::removeEngineFiles(path);
     }
-    m_db.open(path, Database::OpenMode::MustExist);
+    if (!QFileInfo::exists(path))
+        createStore(path);
+    m_db.open(path, Database::OpenMode::MustExist, access);
     for (const char *name : FixedTables) {
         if (!m_db.tableExists(QString::fromLatin1(name))) {
             m_db.close();
@@ -68,6 +76,36 @@ TDataForm::TDataForm(const QString &programFolder)
         }
     }
     openFixedTables();
+}
+
+void TDataForm::createStore(const QString &path)
+{
+    // A first start: make a new, empty store. It is built under a temporary
+    // name and renamed into place, so a crash half-way never leaves a store
+    // without its tables, and a failure leaves nothing behind.
+    const QString temp = path + QStringLiteral(".new");
+    auto removeTemp = [&temp] {
+        QFile::remove(temp);
+        StoreFiles::removeEngineFiles(temp);
+    };
+    removeTemp();
+    try {
+        Database fresh;
+        fresh.open(temp, Database::OpenMode::CreateIfMissing, Database::Access::ReadWrite);
+        createSchema(fresh);
+        fresh.execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        fresh.close();
+    } catch (const Error &e) {
+        removeTemp();
+        throw Error(QStringLiteral("Cannot create the message store %1: %2")
+                        .arg(QDir::toNativeSeparators(path), e.message()));
+    }
+    if (!QFile::rename(temp, path)) {
+        removeTemp();
+        throw Error(QStringLiteral("Cannot create the message store %1 (write failure).")
+                        .arg(QDir::toNativeSeparators(path)));
+    }
+    StoreFiles::syncFolder(m_folder);
 }
 
 TDataForm::~TDataForm() = default;
@@ -136,10 +174,15 @@ void TDataForm::EnableAllDataset()
 
 void TDataForm::reopen(const QString &path)
 {
-    DisableAllDataset();
-    m_db.close();
+    closeStore();
     m_db.open(path, Database::OpenMode::MustExist);
     EnableAllDataset();
+}
+
+void TDataForm::closeStore()
+{
+    DisableAllDataset();
+    m_db.close();
 }
 
 // ---- MailboxStatements ---------------------------------------------------------

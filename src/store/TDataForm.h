@@ -4,6 +4,7 @@
 #include "store/Table.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace bf {
 
@@ -33,14 +34,19 @@ private:
 
 // The data container: the store's connection and the shared table objects.
 // The store is the file bfMail.mdb in the program's folder. A missing file is
-// created as a new, empty store with the nine fixed tables; a file that exists
-// is never overwritten or repaired: when it cannot be opened, or a fixed table
-// is missing, the constructor throws the store's error.
+// created as a new, empty store with the nine fixed tables; so is an empty
+// (0-byte) file, which holds nothing and is kept aside as
+// "bfMail.mdb.empty-<date>". A file that holds anything is never overwritten
+// or repaired: when it cannot be opened, or a fixed table is missing, the
+// constructor throws the store's error. A store that cannot be written (a
+// read-only medium or folder, another user's file) is opened read-only:
+// reading works, every write fails with the "read-only" message.
 class TDataForm {
 public:
     static QString databaseFileName() { return QStringLiteral("bfMail.mdb"); }
 
-    explicit TDataForm(const QString &programFolder);
+    explicit TDataForm(const QString &programFolder,
+                       Database::Access access = Database::Access::Auto);
     ~TDataForm();
 
     Database &database() { return m_db; }
@@ -65,10 +71,17 @@ public:
     // Closes everything, opens the store file at path and opens the tables
     // again (after a restore replaced the file).
     void reopen(const QString &path);
+    // Closes the tables and the connection (before the file is replaced).
+    // reopen() opens them again.
+    void closeStore();
+
+    bool readOnly() const { return m_db.readOnly(); }
 
     // Makes everything committed so far durable on disk.
     void sync() { m_db.sync(); }
 
+    // The nine fixed tables, in the order they are made.
+    static QStringList fixedTables();
     // Creates the nine fixed tables in an empty database.
     static void createSchema(Database &db);
     // The column list of a mailbox table (shared by the schema and the
@@ -77,6 +90,7 @@ public:
 
 private:
     void openFixedTables();
+    void createStore(const QString &path);
     void switchMailboxTable(const QString &name, const QList<qint64> *snapshot);
 
     QString m_folder;

@@ -86,7 +86,7 @@ private slots:
                             fixture(QStringLiteral("broken/wrong-boundary.eml")),
                             dir.filePath(QStringLiteral("old.mbox"))});
         QCOMPARE(r.code, 0);
-        QCOMPARE(r.out, QStringLiteral("Imported 4 message(s) into Trash.\n"));
+        QCOMPARE(r.out, QStringLiteral("Imported 4 of 4 message(s) into Trash.\n"));
         QCOMPARE(count(dir.path(), QStringLiteral("TrashMBX")), 4);
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("attachments/report.pdf"))));
         TDataForm data(dir.path());

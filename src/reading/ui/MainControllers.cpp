@@ -9,6 +9,7 @@
 #include "retrieval/ui/CheckMailController.h"
 #include "settings/ui/SettingsCommands.h"
 #include "store/ui/MessageCommands.h"
+#include "store/ui/StoreHealthController.h"
 
 namespace bf
 {
@@ -26,6 +27,7 @@ QList<MainController *> installMainControllers(TMainForm &main)
         new ComposeController(main),
         new SpellMainController(main), // after ComposeController: it plugs into the composer
         new BackupController(main),
+        new StoreHealthController(main),
     };
 }
 

@@ -24,7 +24,8 @@ public:
     //
     // When the store cannot be opened the error is shown through dialogs (the
     // application title as caption) and nullptr is returned: the program ends
-    // then, and the file is left as it is.
+    // then, and the file is left as it is. A store that is damaged is offered
+    // for repair first, and opened when the repair is done.
     static std::unique_ptr<ProgramSession> start(const QString &programFolder, Dialogs &dialogs);
 
     ~ProgramSession();

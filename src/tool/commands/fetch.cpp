@@ -47,6 +47,8 @@ int fetch(const QStringList &args)
     AccountList accounts(settings);
     bool ok = false;
     const int n = positional.at(1).toInt(&ok);
+    if ((!ok || n < 1 || n > accounts.count()) && !settings.problem().isEmpty())
+        throw Error(settings.problem());
     if (!ok || n < 1 || n > accounts.count())
         throw Error(QStringLiteral("There is no account \"%1\" (the settings file has %2).")
                         .arg(positional.at(1))

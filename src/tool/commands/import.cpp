@@ -20,8 +20,12 @@ using namespace bf;
 // Stores every message of every FILE (an .eml file holds one message, an mbox
 // file many) into MAILBOX of the program folder DIR, through the same code
 // that stores retrieved mail: the same header block, body and HTML rules,
-// attachments and skip list. A message that cannot be stored is reported and
-// the others go on; the exit status is 1 when any message or file failed.
+// attachments and skip list. A message that cannot be parsed or stored for
+// its own sake is reported and the others go on; when the store refuses a
+// write (a full disk, a read-only or damaged store), the reason is printed
+// and the import stops there. The last line is always "Imported N of M
+// message(s) into MAILBOX.". The exit status is 1 when any message or file
+// failed.
 int import(const QStringList &args)
 {
     tool::CommandLine line(QStringLiteral("import"),
@@ -41,9 +45,32 @@ int import(const QStringList &args)
         tool::writeOut(line + QLatin1Char('\n'));
     });
 
+    // The files are read twice: once to count their messages, so that an
+    // import that stops early can say how far it came.
+    const QStringList paths = line.positional().mid(2);
+    qsizetype total = 0;
+    for (const QString &path : paths) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = file.readAll();
+            if (!bytes.trimmed().isEmpty())
+                total += MboxReader::split(bytes).size();
+        }
+    }
+
+    if (data.readOnly()) {
+        tool::writeErr(Database::readOnlyMessage(data.databasePath()));
+        tool::writeOut(QStringLiteral("Imported 0 of %1 message(s) into %2.\n").arg(total).arg(mailbox));
+        return 1;
+    }
+
     int stored = 0;
     int failed = 0;
-    for (const QString &path : line.positional().mid(2)) {
+    bool stopped = false;
+    QString reason; // why the store refused, when it did
+    for (const QString &path : paths) {
+        if (stopped)
+            break;
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             tool::writeErr(QStringLiteral("Cannot read \"%1\": %2.").arg(path, file.errorString()));
@@ -69,17 +96,33 @@ int import(const QStringList &args)
                     ++stored;
                     continue;
                 }
-                tool::writeErr(
-                    QStringLiteral("Could not store %1: the store refused the write.").arg(where));
+                // The store refused the write twice: the next message would
+                // fare no better.
+                reason = storer.lastFailure();
+                tool::writeErr(QStringLiteral("Could not store %1: %2").arg(where, reason));
+                stopped = true;
             } catch (const Error &e) {
                 tool::writeErr(QStringLiteral("Could not store %1: %2").arg(where, e.message()));
             }
             ++failed;
+            if (stopped)
+                break;
         }
     }
-    storer.makeDurable();
-    tool::writeOut(QStringLiteral("Imported %1 message(s) into %2.\n").arg(stored).arg(mailbox));
-    if (failed > 0)
+    try {
+        storer.makeDurable();
+    } catch (const Error &e) {
+        if (e.message() != reason) // the same full disk need not be told twice
+            tool::writeErr(e.message());
+        ++failed;
+    }
+    tool::writeOut(QStringLiteral("Imported %1 of %2 message(s) into %3.\n")
+                       .arg(stored)
+                       .arg(total)
+                       .arg(mailbox));
+    if (stopped)
+        tool::writeErr(QStringLiteral("The import stopped early."));
+    else if (failed > 0)
         tool::writeErr(
             QStringLiteral("%1 message(s) or file(s) could not be imported.").arg(failed));
     return failed > 0 ? 1 : 0;

@@ -188,8 +188,11 @@ private slots:
             text = e.message();
         }
         QVERIFY(!text.isEmpty());
-        m_dialogs->expectMessage(text, QStringLiteral("Brightfern mail"), Dialogs::Icon::Error,
-                                 Dialogs::Ok, Dialogs::Ok);
+        // A file that is no store is damage: the repair is offered, and
+        // answering No leaves the file as it is.
+        m_dialogs->expectMessage(text + QStringLiteral("\n\nRepair the message store now?"),
+                                 QStringLiteral("Brightfern mail"), Dialogs::Icon::Error,
+                                 Dialogs::Buttons(Dialogs::Yes) | Dialogs::No, Dialogs::No);
         QVERIFY(!start());
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -208,7 +211,8 @@ private slots:
         }
         QCOMPARE(titles, QStringLiteral("File|Edit|Message|Mailbox|Help").split(QLatin1Char('|')));
         QCOMPARE(captions(menus[0]),
-                 QStringLiteral("New message,|,Save..,|,Create backup..,Restore backup..,|,"
+                 QStringLiteral("New message,|,Save..,|,Create backup..,Restore backup..,"
+                                "Repair message store..,|,"
                                 "Check mail,Send queued,|,Print..,Print setup..,Print "
                                 "preview,|,Find messages,|,Quit")
                      .split(QLatin1Char(',')));
