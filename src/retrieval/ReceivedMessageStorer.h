@@ -59,8 +59,6 @@ public:
 
     // The ID of the last message stored.
     qint64 lastId() const { return m_lastId; }
-    // The error text of the last store that answered NotStored.
-    const QString &lastFailure() const { return m_lastFailure; }
 
     // Makes everything stored so far durable: the attachment files and the
     // folder that holds them are synced, then the store. Called before the
@@ -92,7 +90,6 @@ private:
     StatusSink m_status;
     std::function<QDateTime()> m_now;
     qint64 m_lastId = -1;
-    QString m_lastFailure;
     QStringList m_unsyncedFiles;
     QSet<QString> m_knownMailboxes;
     QSet<QString> m_madeFolders;
