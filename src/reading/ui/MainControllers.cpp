@@ -1,5 +1,7 @@
 #include "MainControllers.h"
 
+#include "addressbook/ui/AddressBookCommands.h"
+#include "assistance/ui/AssistanceCommands.h"
 #include "reading/ui/MessageViewerController.h"
 #include "reading/ui/WindowCommands.h"
 #include "retrieval/ui/CheckMailController.h"
@@ -18,6 +20,8 @@ QList<MainController *> installMainControllers(TMainForm &main)
         new MessageCommands(main),
         new SettingsCommands(main),
         new CheckMailController(main), // after SettingsCommands: it uses its account menu
+        new AddressBookCommands(main),
+        new AssistanceCommands(main),
     };
 }
 
