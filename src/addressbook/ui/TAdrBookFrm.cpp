@@ -23,6 +23,15 @@ namespace bf
 namespace
 {
 
+// A row of either list; the full text is also its tip, for texts wider
+// than the list.
+QTreeWidgetItem *addRow(QTreeWidget *list, const QString &text)
+{
+    auto *item = new QTreeWidgetItem(list, {text});
+    item->setToolTip(0, text);
+    return item;
+}
+
 QTreeWidget *makeList(const char *name)
 {
     auto *list = new QTreeWidget;
@@ -135,7 +144,7 @@ void TAdrBookFrm::load()
     m_entries->clear();
     m_ids.clear();
     for (const AddressBookEntry &e : m_book.entries()) {
-        new QTreeWidgetItem(m_entries, {e.displayText()});
+        addRow(m_entries, e.displayText());
         m_ids.append(e.id);
     }
 }
@@ -174,7 +183,7 @@ void TAdrBookFrm::setRecipients(const QStringList &recipients)
 {
     m_recipients->clear();
     for (const QString &r : recipients)
-        new QTreeWidgetItem(m_recipients, {r});
+        addRow(m_recipients, r);
 }
 
 QStringList TAdrBookFrm::recipients() const
@@ -206,7 +215,7 @@ void TAdrBookFrm::putIntoRecipients()
             QStringLiteral("Please select the adress to put in message recipients list first!"));
         return;
     }
-    new QTreeWidgetItem(m_recipients, {m_entries->topLevelItem(row)->text(0)});
+    addRow(m_recipients, m_entries->topLevelItem(row)->text(0));
 }
 
 void TAdrBookFrm::deleteRecipient()
@@ -229,7 +238,7 @@ void TAdrBookFrm::addEntry()
     const AddressBookEntry entry = dialog.entry();
     run([&] {
         const qint64 id = m_book.add(entry);
-        new QTreeWidgetItem(m_entries, {entry.displayText()});
+        addRow(m_entries, entry.displayText());
         m_ids.append(id);
     });
 }
@@ -253,6 +262,7 @@ void TAdrBookFrm::editEntry()
         const AddressBookEntry entry = dialog.entry();
         m_book.update(id, entry);
         m_entries->topLevelItem(row)->setText(0, entry.displayText());
+        m_entries->topLevelItem(row)->setToolTip(0, entry.displayText());
     });
 }
 
