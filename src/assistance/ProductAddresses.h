@@ -12,6 +12,7 @@ namespace ProductAddresses
 {
 
 inline QString supportEmail() { return QStringLiteral("support@brightfern.example.org"); }
+// The dictionaries page of the spell checker options lies below it.
 inline QString homePage() { return QStringLiteral("https://brightfern.example.org/"); }
 inline QString contactEmail() { return QStringLiteral("contact@brightfern.example.org"); }
 
