@@ -5,8 +5,11 @@
 #include "assistance/ui/TAbout.h"
 #include "assistance/ui/TTipWindowFrm.h"
 #include "reading/ui/ProgramSession.h"
+#include "reading/ui/TInBoxFrm.h"
 #include "reading/ui/TMainForm.h"
 #include "settings/Settings.h"
+#include "store/Database.h"
+#include "store/TDataForm.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -198,6 +201,27 @@ private slots:
         main.action(MainAction::AskQuestion)->trigger();
         QCOMPARE(to, ProductAddresses::supportEmail());
         QCOMPARE(subject, QStringLiteral("Brightfern Mail v2"));
+    }
+
+    // A question queued or sent adds a row: the shown mailbox is listed again.
+    void askQuestionRelistsTheShownMailbox()
+    {
+        auto session = ProgramSession::start(m_dir->path(), *m_dialogs);
+        QVERIFY(session);
+        TMainForm &main = session->mainForm();
+        main.show();
+        main.resize(900, 600);
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        TInBoxFrm *window = main.activeMailboxWindow();
+        QVERIFY(window);
+        QCOMPARE(window->messageCount(), 0);
+        AssistanceCommands::of(main)->setComposerOpener([&main](const QString &, const QString &s) {
+            Statement st(main.data().database(),
+                         QStringLiteral("INSERT INTO InMBX (READ, Hdrs, Msg) VALUES (1, ?1, '')"));
+            st.bind(1, QStringLiteral("Subject: ") + s + QStringLiteral("\r\n")).exec();
+        });
+        main.action(MainAction::AskQuestion)->trigger();
+        QCOMPARE(window->messageCount(), 1);
     }
 
     void tipAtStartByDefault()
