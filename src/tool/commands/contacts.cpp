@@ -21,8 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-
-#include <algorithm>
+#include <QSet>
 
 using namespace bf;
 
@@ -70,22 +69,26 @@ int import(TDataForm &data, const QString &path)
     for (const VCard::Problem &p : read.problems)
         tool::writeErr(QStringLiteral("%1:%2: %3; the card is skipped.").arg(path).arg(p.line).arg(p.reason));
 
+    // The seven fields of an entry as one text, to find cards already stored.
+    auto key = [](const AddressBookEntry &e) {
+        return QStringList{e.name, e.email, e.url, e.adress, e.phone, e.fax, e.other}.join(QChar(0x1f));
+    };
     AddressBook book(data);
-    QList<AddressBookEntry> stored = book.entries();
+    QSet<QString> stored;
+    for (const AddressBookEntry &e : book.entries())
+        stored.insert(key(e));
     int added = 0;
     int known = 0;
     {
         // All or nothing: a failed write leaves the address book as it was.
         Transaction t(data.database());
         for (const AddressBookEntry &e : read.entries) {
-            const bool already = std::any_of(stored.cbegin(), stored.cend(),
-                                             [&e](const AddressBookEntry &s) { return s.sameFields(e); });
-            if (already) {
+            if (stored.contains(key(e))) {
                 ++known;
                 continue;
             }
             book.add(e);
-            stored.append(e);
+            stored.insert(key(e));
             ++added;
         }
         t.commit();
