@@ -236,6 +236,41 @@ private:
     QStringList m_extra;
 };
 
+// vCard 2.1 values may be quoted-printable (RFC 2045 6.7): "=XX" is a byte,
+// in the character set of the CHARSET parameter (UTF-8 when none is given).
+bool isQuotedPrintable(const ContentLine &l)
+{
+    for (const QStringList &p : l.params)
+        if ((p.first() == QLatin1String("ENCODING") || p.first() == QLatin1String("TYPE")) &&
+            p.mid(1).contains(QStringLiteral("quoted-printable")))
+            return true;
+    return false;
+}
+
+QString decodeQuotedPrintable(const ContentLine &l)
+{
+    const QByteArray in = l.value.toUtf8();
+    QByteArray bytes;
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const char c = in.at(i);
+        if (c == '=' && i + 2 < in.size()) {
+            bool ok = false;
+            const int v = in.mid(i + 1, 2).toInt(&ok, 16);
+            if (ok) {
+                bytes.append(char(v));
+                i += 2;
+                continue;
+            }
+        }
+        bytes.append(c);
+    }
+    QByteArray charset = "utf-8";
+    for (const QStringList &p : l.params)
+        if (p.first() == QLatin1String("CHARSET") && p.size() > 1)
+            charset = p.at(1).toLatin1();
+    return TextDecoding::decode(bytes, charset);
+}
+
 QString decodeText(const QByteArray &bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
@@ -309,6 +344,14 @@ ReadResult read(const QByteArray &bytes)
             lines.last().text.append(l.mid(1));
             continue;
         }
+        // A quoted-printable value ending in "=" goes on in the next line.
+        if (!lines.isEmpty() && lines.last().text.endsWith(QLatin1Char('=')) &&
+            lines.last().text.section(QLatin1Char(':'), 0, 0).contains(
+                QLatin1String("QUOTED-PRINTABLE"), Qt::CaseInsensitive)) {
+            lines.last().text.chop(1);
+            lines.last().text.append(l);
+            continue;
+        }
         lines.append({i + 1, l});
     }
 
@@ -355,6 +398,8 @@ ReadResult read(const QByteArray &bytes)
             }
             continue;
         }
+        if (isQuotedPrintable(cl))
+            cl.value = decodeQuotedPrintable(cl);
         card.add(cl);
     }
     if (inCard)

@@ -35,6 +35,8 @@ struct ReadResult {
 // Reads every card of a file's bytes. The text is UTF-8; a file that is not
 // valid UTF-8 is read as Windows-1252. Folded lines are unfolded, escapes
 // undone, property groups ("item1.EMAIL") and unknown properties ignored.
+// Cards of the older vCard 2.1 are read too, with their quoted-printable
+// values and bare type parameters ("TEL;FAX:").
 // A malformed card (a line without ":", a card without END, text outside a
 // card) is skipped and reported; the cards around it are still read.
 ReadResult read(const QByteArray &bytes);

@@ -117,6 +117,26 @@ private slots:
         QCOMPARE(bob.phone, QString());
     }
 
+    // vCard 2.1 as older phones write it: quoted-printable values with soft
+    // line breaks, and bare type parameters.
+    void quotedPrintable()
+    {
+        const QByteArray file = crlf("BEGIN:VCARD\n"
+                                     "VERSION:2.1\n"
+                                     "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=C3=85str=C3=B6m;J=C3=B6rg;;;\n"
+                                     "FN;ENCODING=QUOTED-PRINTABLE;CHARSET=ISO-8859-1:J=F6rg =C5str=F6m, a ve=\n"
+                                     "ry long name\n"
+                                     "TEL;CELL:+46 70\n"
+                                     "NOTE;QUOTED-PRINTABLE:a=3Db\n"
+                                     "END:VCARD\n");
+        const VCard::ReadResult r = VCard::read(file);
+        QCOMPARE(r.problems.size(), 0);
+        QCOMPARE(r.entries.size(), 1);
+        QCOMPARE(r.entries[0].name, QStringLiteral("J\u00f6rg \u00c5str\u00f6m, a very long name"));
+        QCOMPARE(r.entries[0].phone, QStringLiteral("+46 70"));
+        QCOMPARE(r.entries[0].other, QStringLiteral("a=b"));
+    }
+
     void latin1FileIsRead()
     {
         const VCard::ReadResult r =
