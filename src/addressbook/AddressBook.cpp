@@ -29,7 +29,9 @@ const QString IdColumn = QStringLiteral("ID");
 
 } // namespace
 
-AddressBook::AddressBook(TDataForm &data) : m_data(data) {}
+AddressBook::AddressBook(TDataForm &data) : m_data(data)
+{
+}
 
 Table &AddressBook::table()
 {

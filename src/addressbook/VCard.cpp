@@ -17,9 +17,9 @@ namespace
 // Parameter values may be quoted; the ":" that ends the parameters is the
 // first one outside quotes.
 struct ContentLine {
-    QString name;                 // upper case, without group
-    QList<QStringList> params;    // [0] = upper-cased name, then the values
-    QString value;                // still escaped
+    QString name;              // upper case, without group
+    QList<QStringList> params; // [0] = upper-cased name, then the values
+    QString value;             // still escaped
 };
 
 bool parseLine(const QString &line, ContentLine &out)
@@ -175,8 +175,8 @@ public:
             for (const QString &p : parts)
                 if (!p.trimmed().isEmpty())
                     filled.append(p);
-            const QString a = filled.size() == 1 ? filled.first()
-                                                 : joinNonEmpty(parts, QStringLiteral(", "));
+            const QString a =
+                filled.size() == 1 ? filled.first() : joinNonEmpty(parts, QStringLiteral(", "));
             take(m_adr, a, isPreferred(l), QStringLiteral("ADR"));
         } else if (n == QLatin1String("TEL")) {
             QString number = unescape(l.value);
@@ -346,8 +346,9 @@ ReadResult read(const QByteArray &bytes)
         }
         // A quoted-printable value ending in "=" goes on in the next line.
         if (!lines.isEmpty() && lines.last().text.endsWith(QLatin1Char('=')) &&
-            lines.last().text.section(QLatin1Char(':'), 0, 0).contains(
-                QLatin1String("QUOTED-PRINTABLE"), Qt::CaseInsensitive)) {
+            lines.last()
+                .text.section(QLatin1Char(':'), 0, 0)
+                .contains(QLatin1String("QUOTED-PRINTABLE"), Qt::CaseInsensitive)) {
             lines.last().text.chop(1);
             lines.last().text.append(l);
             continue;
@@ -366,10 +367,12 @@ ReadResult read(const QByteArray &bytes)
             continue;
         ContentLine cl;
         const bool ok = parseLine(l.text, cl);
-        const bool begin = ok && cl.name == QLatin1String("BEGIN") &&
-                           cl.value.trimmed().compare(QLatin1String("VCARD"), Qt::CaseInsensitive) == 0;
-        const bool end = ok && cl.name == QLatin1String("END") &&
-                         cl.value.trimmed().compare(QLatin1String("VCARD"), Qt::CaseInsensitive) == 0;
+        const bool begin =
+            ok && cl.name == QLatin1String("BEGIN") &&
+            cl.value.trimmed().compare(QLatin1String("VCARD"), Qt::CaseInsensitive) == 0;
+        const bool end =
+            ok && cl.name == QLatin1String("END") &&
+            cl.value.trimmed().compare(QLatin1String("VCARD"), Qt::CaseInsensitive) == 0;
         if (begin) {
             if (inCard)
                 result.problems.append({cardLine, QStringLiteral("the card has no END:VCARD")});
@@ -430,11 +433,13 @@ QByteArray write(const QList<AddressBookEntry> &entries, Version version)
         if (!e.adress.isEmpty())
             appendFolded(out, QStringLiteral("ADR:;;") + escape(e.adress) + QStringLiteral(";;;;"));
         if (!e.phone.isEmpty())
-            appendFolded(out, (v4 ? QStringLiteral("TEL;TYPE=voice:") : QStringLiteral("TEL;TYPE=VOICE:")) +
-                                  escape(e.phone));
+            appendFolded(
+                out, (v4 ? QStringLiteral("TEL;TYPE=voice:") : QStringLiteral("TEL;TYPE=VOICE:")) +
+                         escape(e.phone));
         if (!e.fax.isEmpty())
-            appendFolded(out, (v4 ? QStringLiteral("TEL;TYPE=fax:") : QStringLiteral("TEL;TYPE=FAX:")) +
-                                  escape(e.fax));
+            appendFolded(out,
+                         (v4 ? QStringLiteral("TEL;TYPE=fax:") : QStringLiteral("TEL;TYPE=FAX:")) +
+                             escape(e.fax));
         if (!e.other.isEmpty())
             appendFolded(out, QStringLiteral("NOTE:") + escape(e.other));
         appendFolded(out, QStringLiteral("END:VCARD"));

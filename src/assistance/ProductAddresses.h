@@ -11,13 +11,25 @@ namespace bf
 namespace ProductAddresses
 {
 
-inline QString supportEmail() { return QStringLiteral("support@brightfern.example.org"); }
+inline QString supportEmail()
+{
+    return QStringLiteral("support@brightfern.example.org");
+}
 // The dictionaries page of the spell checker options lies below it.
-inline QString homePage() { return QStringLiteral("https://brightfern.example.org/"); }
-inline QString contactEmail() { return QStringLiteral("contact@brightfern.example.org"); }
+inline QString homePage()
+{
+    return QStringLiteral("https://brightfern.example.org/");
+}
+inline QString contactEmail()
+{
+    return QStringLiteral("contact@brightfern.example.org");
+}
 
 // The subject of a question to the support address.
-inline QString questionSubject() { return QStringLiteral("Brightfern Mail v2"); }
+inline QString questionSubject()
+{
+    return QStringLiteral("Brightfern Mail v2");
+}
 
 } // namespace ProductAddresses
 

@@ -1,8 +1,8 @@
 #include "TipsFile.h"
 
 #include "common/Error.h"
-#include "common/TextTrim.h"
 #include "common/TextLines.h"
+#include "common/TextTrim.h"
 #include "retrieval/TextDecoding.h"
 
 #include <QFile>

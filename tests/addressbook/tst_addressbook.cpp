@@ -26,11 +26,21 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("both") << "Ann Lee" << "ann@x.org" << "Ann Lee <ann@x.org>";
-        QTest::newRow("blank name") << "  \t" << "ann@x.org" << "ann@x.org";
-        QTest::newRow("no address") << "Ann" << "" << "Ann <>";
-        QTest::newRow("name kept untrimmed") << " Ann " << "a@x" << " Ann  <a@x>";
-        QTest::newRow("nothing") << "" << "" << "";
+        QTest::newRow("both") << "Ann Lee"
+                              << "ann@x.org"
+                              << "Ann Lee <ann@x.org>";
+        QTest::newRow("blank name") << "  \t"
+                                    << "ann@x.org"
+                                    << "ann@x.org";
+        QTest::newRow("no address") << "Ann"
+                                    << ""
+                                    << "Ann <>";
+        QTest::newRow("name kept untrimmed") << " Ann "
+                                             << "a@x"
+                                             << " Ann  <a@x>";
+        QTest::newRow("nothing") << ""
+                                 << ""
+                                 << "";
     }
     void displayText()
     {
@@ -70,10 +80,18 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("kept");
         QTest::addColumn<QString>("current");
-        QTest::newRow("first") << "an" << "" << "an";
-        QTest::newRow("after comma") << "a@x.org, bo" << "a@x.org, " << "bo";
-        QTest::newRow("after two") << "a@x,b@y,Ca" << "a@x,b@y," << "Ca";
-        QTest::newRow("just a comma") << "a@x, " << "a@x, " << "";
+        QTest::newRow("first") << "an"
+                               << ""
+                               << "an";
+        QTest::newRow("after comma") << "a@x.org, bo"
+                                     << "a@x.org, "
+                                     << "bo";
+        QTest::newRow("after two") << "a@x,b@y,Ca"
+                                   << "a@x,b@y,"
+                                   << "Ca";
+        QTest::newRow("just a comma") << "a@x, "
+                                      << "a@x, "
+                                      << "";
     }
     void lastPiece()
     {

@@ -58,7 +58,8 @@ private slots:
         QVERIFY(bytes.contains(version == int(VCard::Version::V4) ? "VERSION:4.0" : "VERSION:3.0"));
         QVERIFY(bytes.contains("\r\n ")); // folded
         QVERIFY(bytes.contains("8001 Z\xc3\xbcrich\\; back door\\\\side"));
-        QVERIFY(bytes.contains("Hauptstra\xc3\x9f" "e 5\\, 8001"));
+        QVERIFY(bytes.contains("Hauptstra\xc3\x9f"
+                               "e 5\\, 8001"));
 
         const VCard::ReadResult back = VCard::read(bytes);
         QCOMPARE(back.problems.size(), 0);
@@ -79,26 +80,25 @@ private slots:
     // Cards as other programs write them.
     void readsOtherPrograms()
     {
-        const QByteArray file = crlf(
-            "BEGIN:VCARD\n"
-            "VERSION:4.0\n"
-            "N:Lee;Ann;M.;Dr.;\n"
-            "item1.EMAIL;TYPE=work:ann@work.example\n"
-            "EMAIL;PREF=1:ann@home.example\n"
-            "TEL;VALUE=uri;TYPE=\"voice,cell\":tel:+1-555-0100\n"
-            "TEL;TYPE=\"fax,work\":tel:+1-555-0199\n"
-            "ADR;TYPE=home:;;12 Oak Rd;Springfield;IL;62701;USA\n"
-            "NOTE:first\\nsecond\\, third\n"
-            "X-UNKNOWN:ignored\n"
-            "END:VCARD\n"
-            "begin:vcard\n"
-            "version:3.0\n"
-            "fn:Bo\n"
-            " b Smith\n"
-            "email;type=INTERNET:bob@\n"
-            "\texample.org\n"
-            "TEL;FAX:555\n"
-            "end:vcard\n");
+        const QByteArray file = crlf("BEGIN:VCARD\n"
+                                     "VERSION:4.0\n"
+                                     "N:Lee;Ann;M.;Dr.;\n"
+                                     "item1.EMAIL;TYPE=work:ann@work.example\n"
+                                     "EMAIL;PREF=1:ann@home.example\n"
+                                     "TEL;VALUE=uri;TYPE=\"voice,cell\":tel:+1-555-0100\n"
+                                     "TEL;TYPE=\"fax,work\":tel:+1-555-0199\n"
+                                     "ADR;TYPE=home:;;12 Oak Rd;Springfield;IL;62701;USA\n"
+                                     "NOTE:first\\nsecond\\, third\n"
+                                     "X-UNKNOWN:ignored\n"
+                                     "END:VCARD\n"
+                                     "begin:vcard\n"
+                                     "version:3.0\n"
+                                     "fn:Bo\n"
+                                     " b Smith\n"
+                                     "email;type=INTERNET:bob@\n"
+                                     "\texample.org\n"
+                                     "TEL;FAX:555\n"
+                                     "end:vcard\n");
         const VCard::ReadResult r = VCard::read(file);
         QCOMPARE(r.problems.size(), 0);
         QCOMPARE(r.entries.size(), 2);
@@ -121,14 +121,15 @@ private slots:
     // line breaks, and bare type parameters.
     void quotedPrintable()
     {
-        const QByteArray file = crlf("BEGIN:VCARD\n"
-                                     "VERSION:2.1\n"
-                                     "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=C3=85str=C3=B6m;J=C3=B6rg;;;\n"
-                                     "FN;ENCODING=QUOTED-PRINTABLE;CHARSET=ISO-8859-1:J=F6rg =C5str=F6m, a ve=\n"
-                                     "ry long name\n"
-                                     "TEL;CELL:+46 70\n"
-                                     "NOTE;QUOTED-PRINTABLE:a=3Db\n"
-                                     "END:VCARD\n");
+        const QByteArray file =
+            crlf("BEGIN:VCARD\n"
+                 "VERSION:2.1\n"
+                 "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=C3=85str=C3=B6m;J=C3=B6rg;;;\n"
+                 "FN;ENCODING=QUOTED-PRINTABLE;CHARSET=ISO-8859-1:J=F6rg =C5str=F6m, a ve=\n"
+                 "ry long name\n"
+                 "TEL;CELL:+46 70\n"
+                 "NOTE;QUOTED-PRINTABLE:a=3Db\n"
+                 "END:VCARD\n");
         const VCard::ReadResult r = VCard::read(file);
         QCOMPARE(r.problems.size(), 0);
         QCOMPARE(r.entries.size(), 1);
@@ -147,21 +148,21 @@ private slots:
 
     void malformedCardsAreSkippedWithTheirLine()
     {
-        const QByteArray file = crlf("BEGIN:VCARD\n"      // 1
-                                     "FN:Good One\n"      // 2
-                                     "END:VCARD\n"        // 3
-                                     "BEGIN:VCARD\n"      // 4
-                                     "FN:Broken\n"        // 5
+        const QByteArray file = crlf("BEGIN:VCARD\n"            // 1
+                                     "FN:Good One\n"            // 2
+                                     "END:VCARD\n"              // 3
+                                     "BEGIN:VCARD\n"            // 4
+                                     "FN:Broken\n"              // 5
                                      "this line has no colon\n" // 6
-                                     "END:VCARD\n"        // 7
-                                     "stray text\n"       // 8
-                                     "BEGIN:VCARD\n"      // 9
-                                     "FN:Never ended\n"   // 10
-                                     "BEGIN:VCARD\n"      // 11
-                                     "FN:Good Two\n"      // 12
-                                     "END:VCARD\n"        // 13
-                                     "BEGIN:VCARD\n"      // 14
-                                     "FN:Cut off\n");     // 15
+                                     "END:VCARD\n"              // 7
+                                     "stray text\n"             // 8
+                                     "BEGIN:VCARD\n"            // 9
+                                     "FN:Never ended\n"         // 10
+                                     "BEGIN:VCARD\n"            // 11
+                                     "FN:Good Two\n"            // 12
+                                     "END:VCARD\n"              // 13
+                                     "BEGIN:VCARD\n"            // 14
+                                     "FN:Cut off\n");           // 15
         const VCard::ReadResult r = VCard::read(file);
         QCOMPARE(r.entries.size(), 2);
         QCOMPARE(r.entries[0].name, QStringLiteral("Good One"));

@@ -90,7 +90,8 @@ private slots:
             TipsFile(path).tip(1);
             QFAIL("no error");
         } catch (const Error &e) {
-            QVERIFY(e.message().startsWith(QStringLiteral("The tips file \"%1\" cannot be read: ").arg(path)));
+            QVERIFY(e.message().startsWith(
+                QStringLiteral("The tips file \"%1\" cannot be read: ").arg(path)));
         }
     }
 
@@ -98,7 +99,8 @@ private slots:
     // without "#", numbered 1 to N.
     void theProgramsTips()
     {
-        const QString path = qEnvironmentVariable("BF_SOURCE_DIR") + QStringLiteral("/data/tips.txt");
+        const QString path =
+            qEnvironmentVariable("BF_SOURCE_DIR") + QStringLiteral("/data/tips.txt");
         const TipsFile tips(path);
         const int n = tips.count();
         QVERIFY(n >= 20);

@@ -80,8 +80,10 @@ private slots:
         QCOMPARE(r.out, QStringLiteral("1 added\n"));
         QCOMPARE(r.code, 0);
         r = tool(args({QStringLiteral("contacts"), to.path(), QStringLiteral("list")}));
-        QCOMPARE(r.out, QStringLiteral("1\t\u00c9lodie Fran\u00e7ois\telodie@example.org\thttps://example.org/a,b\t"
-                                       "3 rue de la Paix, Paris\t+33 1 00\t+33 1 01\tTab\\there; back\\\\slash\n"));
+        QCOMPARE(r.out,
+                 QStringLiteral(
+                     "1\t\u00c9lodie Fran\u00e7ois\telodie@example.org\thttps://example.org/a,b\t"
+                     "3 rue de la Paix, Paris\t+33 1 00\t+33 1 01\tTab\\there; back\\\\slash\n"));
         // Importing the same file again adds nothing.
         r = tool(args({QStringLiteral("contacts"), to.path(), QStringLiteral("import"), file}));
         QCOMPARE(r.out, QStringLiteral("0 added, 1 already in the address book\n"));
@@ -103,9 +105,12 @@ private slots:
         f.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Stored Too\r\nEND:VCARD\r\n"
                 "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bad\r\nno colon here\r\nEND:VCARD\r\n");
         f.close();
-        const Run r = tool(args({QStringLiteral("contacts"), dir.path(), QStringLiteral("import"), file}));
+        const Run r =
+            tool(args({QStringLiteral("contacts"), dir.path(), QStringLiteral("import"), file}));
         QCOMPARE(r.code, 1);
-        QCOMPARE(r.err, QStringLiteral("%1:5: line 8 is not a vCard property; the card is skipped.\n").arg(file));
+        QCOMPARE(r.err,
+                 QStringLiteral("%1:5: line 8 is not a vCard property; the card is skipped.\n")
+                     .arg(file));
         QCOMPARE(r.out, QStringLiteral("1 added, 1 skipped\n"));
         TDataForm data(dir.path());
         const QList<AddressBookEntry> all = AddressBook(data).entries();
@@ -119,7 +124,9 @@ private slots:
     {
         QTemporaryDir dir;
         QCOMPARE(tool(args({QStringLiteral("contacts"), dir.path()})).code, 2);
-        QCOMPARE(tool(args({QStringLiteral("contacts"), dir.path(), QStringLiteral("frobnicate")})).code, 2);
+        QCOMPARE(
+            tool(args({QStringLiteral("contacts"), dir.path(), QStringLiteral("frobnicate")})).code,
+            2);
         const Run r = tool(args({QStringLiteral("contacts"), dir.path(), QStringLiteral("list")}));
         QCOMPARE(r.code, 1);
         QCOMPARE(r.err, QStringLiteral("There is no message store in \"%1\".\n").arg(dir.path()));

@@ -47,7 +47,8 @@ QTreeWidget *makeList(const char *name)
     list->header()->setStretchLastSection(true);
     // The selection stays visible while the focus is elsewhere.
     QPalette p = list->palette();
-    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
+    p.setColor(QPalette::Inactive, QPalette::Highlight,
+               p.color(QPalette::Active, QPalette::Highlight));
     p.setColor(QPalette::Inactive, QPalette::HighlightedText,
                p.color(QPalette::Active, QPalette::HighlightedText));
     list->setPalette(p);
@@ -274,7 +275,8 @@ void TAdrBookFrm::deleteEntry()
                                              "remove before pressing the delete button!"));
         return;
     }
-    if (!m_dialogs.question(QStringLiteral("Are you sure you want to delete this adress book item?")))
+    if (!m_dialogs.question(
+            QStringLiteral("Are you sure you want to delete this adress book item?")))
         return;
     run([&] {
         m_book.remove(m_ids.at(row));

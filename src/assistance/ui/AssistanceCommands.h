@@ -28,7 +28,10 @@ public:
     using ComposerOpener = std::function<void(const QString &to, const QString &subject)>;
     void setComposerOpener(ComposerOpener opener) { m_composer = std::move(opener); }
     // Opens addresses (the home page) in the user's programs; tests record them.
-    void setUrlOpener(std::function<void(const QString &url)> opener) { m_openUrl = std::move(opener); }
+    void setUrlOpener(std::function<void(const QString &url)> opener)
+    {
+        m_openUrl = std::move(opener);
+    }
     // How a help topic is shown; tests record it. By default the help viewer.
     void setHelpHook(std::function<void(const QString &topic)> hook) { m_help = std::move(hook); }
 

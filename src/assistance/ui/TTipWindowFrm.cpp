@@ -28,10 +28,7 @@ namespace
 class TipPicture : public QWidget
 {
 public:
-    explicit TipPicture(QWidget *parent = nullptr) : QWidget(parent)
-    {
-        setFixedSize(420, 170);
-    }
+    explicit TipPicture(QWidget *parent = nullptr) : QWidget(parent) { setFixedSize(420, 170); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -74,7 +71,8 @@ TTipWindowFrm::TTipWindowFrm(Settings &settings, Dialogs &dialogs, const QString
     m_pane->setFrameShape(QFrame::NoFrame);
     m_pane->setGeometry(84, 42, picture->width() - 96, picture->height() - 52);
     m_pane->viewport()->setAutoFillBackground(false);
-    m_pane->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: #202018; }"));
+    m_pane->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background: transparent; color: #202018; }"));
 
     m_show = new QCheckBox(QStringLiteral("Show tip on startup"));
     m_show->setObjectName(QStringLiteral("showOnStartup"));

@@ -67,11 +67,13 @@ int import(TDataForm &data, const QString &path)
         throw Error(QStringLiteral("Cannot read \"%1\": %2.").arg(path, f.errorString()));
     const VCard::ReadResult read = VCard::read(f.readAll());
     for (const VCard::Problem &p : read.problems)
-        tool::writeErr(QStringLiteral("%1:%2: %3; the card is skipped.").arg(path).arg(p.line).arg(p.reason));
+        tool::writeErr(
+            QStringLiteral("%1:%2: %3; the card is skipped.").arg(path).arg(p.line).arg(p.reason));
 
     // The seven fields of an entry as one text, to find cards already stored.
     auto key = [](const AddressBookEntry &e) {
-        return QStringList{e.name, e.email, e.url, e.adress, e.phone, e.fax, e.other}.join(QChar(0x1f));
+        return QStringList{e.name, e.email, e.url, e.adress, e.phone, e.fax, e.other}.join(
+            QChar(0x1f));
     };
     AddressBook book(data);
     QSet<QString> stored;
@@ -149,5 +151,6 @@ int contactsCommand(const QStringList &args)
 
 } // namespace
 
-BF_TOOL_COMMAND("contacts", "DIR list | DIR import FILE.vcf | DIR export FILE.vcf [--vcard 3.0|4.0]",
+BF_TOOL_COMMAND("contacts",
+                "DIR list | DIR import FILE.vcf | DIR export FILE.vcf [--vcard 3.0|4.0]",
                 contactsCommand);

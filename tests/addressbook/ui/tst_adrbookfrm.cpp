@@ -93,9 +93,9 @@ private slots:
         book.add(entry(QStringLiteral("No Address"), QString()));
         auto w = open(book);
         QCOMPARE(w->windowTitle(), QStringLiteral("Adress Book"));
-        QCOMPARE(w->entryTexts(), QStringList({QStringLiteral("Ann <ann@x.org>"),
-                                               QStringLiteral("blank@x.org"),
-                                               QStringLiteral("No Address <>")}));
+        QCOMPARE(w->entryTexts(),
+                 QStringList({QStringLiteral("Ann <ann@x.org>"), QStringLiteral("blank@x.org"),
+                              QStringLiteral("No Address <>")}));
         QCOMPARE(w->identifiers().size(), 3);
         QStringList labels;
         for (const QLabel *l : w->findChildren<QLabel *>())
@@ -131,14 +131,16 @@ private slots:
         m_dialogs->expectInformation(
             QStringLiteral("Please select the adress to put in message recipients list first!"));
         w->putIntoRecipients();
-        m_dialogs->expectInformation(QStringLiteral("Please select the message recipients you want "
-                                                    "to remove before pressing the delete button!"));
+        m_dialogs->expectInformation(
+            QStringLiteral("Please select the message recipients you want "
+                           "to remove before pressing the delete button!"));
         w->deleteRecipient();
         m_dialogs->expectInformation(QStringLiteral("Please select the message book entry you want "
                                                     "to edit before pressing the edit button!"));
         w->editEntry();
-        m_dialogs->expectInformation(QStringLiteral("Please select the message book entry you want "
-                                                    "to remove before pressing the delete button!"));
+        m_dialogs->expectInformation(
+            QStringLiteral("Please select the message book entry you want "
+                           "to remove before pressing the delete button!"));
         w->deleteEntry();
         QVERIFY(m_dialogs->allUsed());
     }
@@ -148,8 +150,8 @@ private slots:
         TNewAdrBookEntryFrm d;
         QCOMPARE(d.windowTitle(), QStringLiteral("Address book entry"));
         // Tab order follows the seven fields.
-        const QList<QLineEdit *> order{d.nameEdit,   d.emailEdit, d.urlEdit, d.adressEdit,
-                                       d.phoneEdit,  d.faxEdit,   d.otherEdit};
+        const QList<QLineEdit *> order{d.nameEdit,  d.emailEdit, d.urlEdit,  d.adressEdit,
+                                       d.phoneEdit, d.faxEdit,   d.otherEdit};
         for (int i = 0; i + 1 < order.size(); ++i) {
             QWidget *next = order[i]->nextInFocusChain();
             while (next && !(next->focusPolicy() & Qt::TabFocus))
@@ -202,7 +204,8 @@ private slots:
                                                QStringLiteral("New One <new@x.org>")}));
 
         answers.queue << [](TNewAdrBookEntryFrm &d) {
-            if (d.nameEdit->text() != QLatin1String("New One") || d.otherEdit->text() != QLatin1String("it's me"))
+            if (d.nameEdit->text() != QLatin1String("New One") ||
+                d.otherEdit->text() != QLatin1String("it's me"))
                 return int(QDialog::Rejected);
             d.nameEdit->setText(QString());
             return int(QDialog::Accepted);
@@ -258,10 +261,12 @@ private slots:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QStringList>("shown");
-        QTest::newRow("one address") << "Ann <ann@x.org>" << QStringList{QStringLiteral("Ann <ann@x.org>")};
+        QTest::newRow("one address")
+            << "Ann <ann@x.org>" << QStringList{QStringLiteral("Ann <ann@x.org>")};
         QTest::newRow("no @") << "just a name" << QStringList();
         QTest::newRow("commas") << "a@x.org,Bob, c@y.org"
-                                << QStringList({QStringLiteral("a@x.org"), QStringLiteral("c@y.org")});
+                                << QStringList(
+                                       {QStringLiteral("a@x.org"), QStringLiteral("c@y.org")});
     }
     // The field's addresses come in; OK writes the list back joined by ",".
     void picker()
@@ -279,7 +284,8 @@ private slots:
         });
         const QString result = picker.pick(field);
         QCOMPARE(seen, shown);
-        QCOMPARE(result, RecipientField::join(shown + QStringList{QStringLiteral("Zed <zed@z.org>")}));
+        QCOMPARE(result,
+                 RecipientField::join(shown + QStringList{QStringLiteral("Zed <zed@z.org>")}));
     }
 
     void pickerCancelKeepsTheFieldButNotTheAdditions()
@@ -326,14 +332,16 @@ private slots:
         book.add(entry(QStringLiteral("Carl"), QStringLiteral("carl@y.org")));
         QLineEdit field;
         field.show();
-        auto *c = RecipientCompleter::attach(&field, [this] { return AddressBook(*m_data).completions(); });
+        auto *c = RecipientCompleter::attach(&field,
+                                             [this] { return AddressBook(*m_data).completions(); });
         field.setText(QStringLiteral("carl@y.org, AN"));
         c->update(field.text());
         QCOMPARE(c->completionCount(), 2);
         QStringList offered;
         for (int i = 0; c->setCurrentRow(i); ++i)
             offered << c->currentCompletion();
-        QCOMPARE(offered, QStringList({QStringLiteral("Ann Lee <ann@x.org>"), QStringLiteral("Bob <bob@annex.org>")}));
+        QCOMPARE(offered, QStringList({QStringLiteral("Ann Lee <ann@x.org>"),
+                                       QStringLiteral("Bob <bob@annex.org>")}));
         QCOMPARE(field.text(), QStringLiteral("carl@y.org, AN"));
         // Highlighting a row leaves the field alone.
         c->popup()->setCurrentIndex(c->completionModel()->index(1, 0));

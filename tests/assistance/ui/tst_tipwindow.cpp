@@ -130,7 +130,8 @@ private slots:
         Settings s(settingsPath());
         const QString path = m_dir->filePath(QStringLiteral("missing.txt"));
         m_dialogs->expectMessage(
-            QStringLiteral("The tips file \"%1\" cannot be read: No such file or directory.").arg(path),
+            QStringLiteral("The tips file \"%1\" cannot be read: No such file or directory.")
+                .arg(path),
             QStringLiteral("Brightfern mail"), Dialogs::Icon::Error, Dialogs::Ok, Dialogs::Ok);
         TTipWindowFrm w(s, *m_dialogs, path);
         QVERIFY(w.isVisible());
