@@ -60,6 +60,17 @@ void ComposeController::newMessage()
     relistIfGrown();
 }
 
+void ComposeController::oneShot(const TNewMessageFrm::Fields &fields)
+{
+    {
+        TNewMessageFrm composer(environment(), &m_main);
+        composer.setMode(TNewMessageFrm::Mode::OneShot);
+        composer.fill(fields);
+        execDialog(m_exec, composer);
+    }
+    relistIfGrown();
+}
+
 void ComposeController::relistIfGrown()
 {
     TInBoxFrm *window = m_main.activeMailboxWindow();

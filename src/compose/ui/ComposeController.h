@@ -2,6 +2,7 @@
 
 #include "common/ui/ExecHook.h"
 #include "compose/ui/ComposerHooks.h"
+#include "compose/ui/TNewMessageFrm.h"
 #include "reading/ui/MainController.h"
 
 namespace bf
@@ -40,6 +41,10 @@ public:
     // "New": the composer in new-message mode, modally; when it closes, the
     // active mailbox window is listed again if its table gained rows.
     void newMessage();
+    // A composer in one-shot mode filled with `fields` (as "Ask a question"
+    // opens it), modally; when it closes, the active mailbox window is
+    // listed again if its mailbox gained rows.
+    void oneShot(const TNewMessageFrm::Fields &fields);
 
     // How the composer is shown (tests answer it without an event loop);
     // also given to the composer for its own dialogs.

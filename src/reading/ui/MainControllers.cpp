@@ -4,6 +4,8 @@
 #include "compose/ui/SpellMainController.h"
 #include "compose/ui/ComposeController.h"
 #include "backup/ui/BackupController.h"
+#include "addressbook/ui/AddressBookCommands.h"
+#include "assistance/ui/AssistanceCommands.h"
 #include "reading/ui/MessageViewerController.h"
 #include "reading/ui/WindowCommands.h"
 #include "retrieval/ui/CheckMailController.h"
@@ -28,6 +30,8 @@ QList<MainController *> installMainControllers(TMainForm &main)
         new SpellMainController(main), // after ComposeController: it plugs into the composer
         new BackupController(main),
         new StoreHealthController(main),
+        new AddressBookCommands(main),
+        new AssistanceCommands(main),
     };
 }
 

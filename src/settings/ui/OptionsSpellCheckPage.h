@@ -1,5 +1,7 @@
 #pragma once
 
+#include "assistance/ProductAddresses.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -36,7 +38,7 @@ public:
 
     static QString downloadPage()
     {
-        return QStringLiteral("https://brightfern-mail.example/dictionaries/");
+        return ProductAddresses::homePage() + QStringLiteral("dictionaries/");
     }
 
     // How the colour panel asks for a colour (preset given, or invalid for

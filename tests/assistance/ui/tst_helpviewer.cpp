@@ -79,7 +79,7 @@ private slots:
         viewer.openTopic(helpFile(), QStringLiteral("HID_SEARCHFEMAILS"));
         QCOMPARE(viewer.browser()->source().fragment(), QStringLiteral("HID_SEARCHFEMAILS"));
         QVERIFY(viewer.browser()->toPlainText().contains(QStringLiteral("Find messages")));
-        // The last topic sits at the end of the page: the view has scrolled down.
+        // The topic lies far below the start of the page: the view has scrolled down.
         QVERIFY(viewer.browser()->verticalScrollBar()->value() > 0);
         viewer.openTopic(helpFile(), QStringLiteral("HID_ACCOUNTOPT"));
         QCOMPARE(viewer.browser()->source().fragment(), QStringLiteral("HID_ACCOUNTOPT"));

@@ -2,6 +2,11 @@
 // mailbox window listed again when the mailbox it shows gained messages.
 #include "ScriptedDialogs.h"
 
+#include "addressbook/ui/AddressBookCommands.h"
+#include "addressbook/ui/AddressBookPicker.h"
+#include "addressbook/ui/RecipientCompleter.h"
+#include "addressbook/ui/TAdrBookFrm.h"
+#include "assistance/ProductAddresses.h"
 #include "compose/ui/ComposeController.h"
 #include "compose/ui/TNewMessageFrm.h"
 #include "reading/ui/MailboxNavigator.h"
@@ -17,6 +22,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTest>
 
 #include <memory>
@@ -124,6 +130,52 @@ private slots:
         });
         main().action(MainAction::NewButton)->trigger();
         QCOMPARE(optionsShown, 1);
+    }
+
+    // The button beside To opens the address book with the field's addresses;
+    // after OK the field holds its recipients list. The field also completes
+    // from the address book.
+    void addressBookFillsTheRecipients()
+    {
+        AddressBookCommands::of(main())->picker().setExecHook([&](TAdrBookFrm &book) {
+            [&] { QCOMPARE(book.recipients(), QStringList{QStringLiteral("a@example.org")}); }();
+            book.setRecipients({QStringLiteral("a@example.org"), QStringLiteral("Bo <b@example.org>")});
+            return int(QDialog::Accepted);
+        });
+        int opened = 0;
+        ComposeController::of(main())->setExecHook([&](QDialog &dialog) {
+            auto &frm = static_cast<TNewMessageFrm &>(dialog);
+            ++opened;
+            frm.show();
+            [&] { QVERIFY(frm.toField()->findChild<RecipientCompleter *>()); }();
+            frm.toField()->setText(QStringLiteral("a@example.org"));
+            frm.addressBookButton(frm.toField())->click();
+            [&] {
+                QCOMPARE(frm.toField()->text(), QStringLiteral("a@example.org,Bo <b@example.org>"));
+            }();
+            return int(QDialog::Rejected);
+        });
+        main().action(MainAction::NewButton)->trigger();
+        QCOMPARE(opened, 1);
+    }
+
+    // "Ask a question" opens the composer in one-shot mode, addressed to the
+    // support address with the program's name as subject.
+    void askQuestionOpensTheComposer()
+    {
+        int opened = 0;
+        ComposeController::of(main())->setExecHook([&](QDialog &dialog) {
+            auto &frm = static_cast<TNewMessageFrm &>(dialog);
+            ++opened;
+            [&] {
+                QCOMPARE(frm.mode(), TNewMessageFrm::Mode::OneShot);
+                QCOMPARE(frm.toField()->text(), ProductAddresses::supportEmail());
+                QCOMPARE(frm.subjectField()->text(), QStringLiteral("Brightfern Mail v2"));
+            }();
+            return int(QDialog::Rejected);
+        });
+        main().action(MainAction::AskQuestion)->trigger();
+        QCOMPARE(opened, 1);
     }
 
     // "Spell check.." of a composer opened by the main window runs the main
