@@ -141,17 +141,20 @@ void MailboxNavigator::addCustomMailboxes()
     const int standard = 5;
     for (int i = 0; !table.eof(); ++i, table.next()) {
         const QString name = table.asString(QStringLiteral("MailBoxName"));
+        // A menu would take "&" for a mnemonic; the caption shows the name.
+        QString caption = name;
+        caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
 
         auto *item = new QTreeWidgetItem(QStringList{name});
         item->setIcon(0, ListImages::mailbox());
         list->insertTopLevelItem(list->topLevelItemCount() - 1, item);
 
-        auto *viewItem = new QAction(name, view);
+        auto *viewItem = new QAction(caption, view);
         connect(viewItem, &QAction::triggered, this, [this, name] { viewCustomMailbox(name); });
         view->insertAction(view->actions().value(standard + i), viewItem);
         m_customViewItems.append(viewItem);
 
-        auto *transferItem = new QAction(name, transfer);
+        auto *transferItem = new QAction(caption, transfer);
         connect(transferItem, &QAction::triggered, &m_main,
                 [this, name] { emit m_main.transferRequested(name); });
         transfer->insertAction(transfer->actions().value(standard + i), transferItem);

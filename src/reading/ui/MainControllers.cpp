@@ -1,5 +1,6 @@
 #include "MainControllers.h"
 
+#include "mailboxes/ui/CustomMailboxCommands.h"
 #include "reading/ui/MessageViewerController.h"
 #include "reading/ui/WindowCommands.h"
 #include "retrieval/ui/CheckMailController.h"
@@ -18,6 +19,7 @@ QList<MainController *> installMainControllers(TMainForm &main)
         new MessageCommands(main),
         new SettingsCommands(main),
         new CheckMailController(main), // after SettingsCommands: it uses its account menu
+        new CustomMailboxCommands(main),
     };
 }
 

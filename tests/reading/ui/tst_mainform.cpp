@@ -2,6 +2,7 @@
 // windows and the message-button state.
 #include "ScriptedDialogs.h"
 #include "common/Error.h"
+#include "mailboxes/ui/CustomMailboxCommands.h"
 #include "reading/ui/MailboxNavigator.h"
 #include "reading/ui/MessageListModel.h"
 #include "reading/ui/ProgramSession.h"
@@ -425,8 +426,15 @@ private slots:
     {
         QVERIFY(start());
         QSignalSpy custom(main().action(MainAction::CustomMailboxes), &QAction::triggered);
+        // The dialog is answered with Cancel at once.
+        int shown = 0;
+        main().findChild<CustomMailboxCommands *>()->setExecHook([&shown](QDialog &) {
+            ++shown;
+            return int(QDialog::Rejected);
+        });
         clickMailbox(QStringLiteral("Create new.."));
         QCOMPARE(custom.size(), 1);
+        QCOMPARE(shown, 1);
         QCOMPARE(main().childCount(), 1);
         verifyShowing(QStringLiteral("In"));
     }
