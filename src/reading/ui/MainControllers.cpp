@@ -4,6 +4,7 @@
 #include "reading/ui/MessageViewerController.h"
 #include "reading/ui/WindowCommands.h"
 #include "retrieval/ui/CheckMailController.h"
+#include "search/ui/SearchController.h"
 #include "settings/ui/SettingsCommands.h"
 #include "store/ui/MessageCommands.h"
 
@@ -20,6 +21,7 @@ QList<MainController *> installMainControllers(TMainForm &main)
         new SettingsCommands(main),
         new CheckMailController(main), // after SettingsCommands: it uses its account menu
         new CustomMailboxCommands(main),
+        new SearchController(main),
     };
 }
 
