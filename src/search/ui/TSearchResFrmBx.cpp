@@ -13,12 +13,16 @@
 
 #include <QDesktopServices>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QSplitter>
+#include <QStyle>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -35,6 +39,26 @@ TSearchResFrmBx::TSearchResFrmBx(TDataForm &data, const Settings &settings, Dial
     setWindowTitle(caption());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // The child window has no title-bar buttons: the thin strip above the
+    // list carries the window's own close button, as a mailbox window's does.
+    auto *strip = new QHBoxLayout;
+    strip->setContentsMargins(0, 0, 2, 0);
+    strip->addStretch();
+    auto *close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("closeResultButton"));
+    close->setAutoRaise(true);
+    close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    close->setIconSize(QSize(10, 10));
+    close->setToolTip(QStringLiteral("Close search result"));
+    connect(close, &QToolButton::clicked, this, [this] {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+            sub->close();
+        else
+            this->close();
+    });
+    strip->addWidget(close);
+    layout->addLayout(strip);
     m_splitter = new QSplitter(Qt::Vertical, this);
     layout->addWidget(m_splitter);
 
