@@ -34,16 +34,16 @@ namespace
 const char *const HitWord = "quokka";
 const char *const MissWord = "zyzzyva";
 
-const char *const Names[] = {"Alice Miller", "Bob Smith",     "Carol Jones",    "David Brown",
-                             "José García",  "Zoë Müller",    "Björn Larsen",   "Олег Петров",
-                             "Eve Novak",    "Frank O'Neil",  "Grace Tanaka",   "Heidi Fischer"};
-const char *const Words[] = {"the",     "report", "we",       "will",    "meeting", "please",
-                             "attached", "find",  "next",     "week",    "about",   "project",
-                             "thanks",  "for",    "your",     "help",    "schedule", "changes",
-                             "review",  "budget", "team",     "update",  "server",  "release",
-                             "and",     "to",     "of",       "in",      "is",      "this",
-                             "customer", "invoice", "draft",  "final",   "notes",   "question",
-                             "Grüße",   "été",    "naïve",    "Привет",  "façade",  "smörgåsbord"};
+const char *const Names[] = {"Alice Miller", "Bob Smith",    "Carol Jones",  "David Brown",
+                             "José García",  "Zoë Müller",   "Björn Larsen", "Олег Петров",
+                             "Eve Novak",    "Frank O'Neil", "Grace Tanaka", "Heidi Fischer"};
+const char *const Words[] = {"the",      "report",  "we",    "will",   "meeting",  "please",
+                             "attached", "find",    "next",  "week",   "about",    "project",
+                             "thanks",   "for",     "your",  "help",   "schedule", "changes",
+                             "review",   "budget",  "team",  "update", "server",   "release",
+                             "and",      "to",      "of",    "in",     "is",       "this",
+                             "customer", "invoice", "draft", "final",  "notes",    "question",
+                             "Grüße",    "été",     "naïve", "Привет", "façade",   "smörgåsbord"};
 
 long peakKiB(int who)
 {
@@ -66,8 +66,8 @@ struct Message {
 Message makeMessage(std::mt19937 &rng, int i, bool hit)
 {
     auto pick = [&](auto &list) {
-        return QString::fromUtf8(list[std::uniform_int_distribution<size_t>(
-            0, std::size(list) - 1)(rng)]);
+        return QString::fromUtf8(
+            list[std::uniform_int_distribution<size_t>(0, std::size(list) - 1)(rng)]);
     };
     const QString from = pick(Names);
     const QString to = pick(Names);
@@ -82,9 +82,10 @@ Message makeMessage(std::mt19937 &rng, int i, bool hit)
                        .arg(i % 97)
                        .arg(i % 60, 2, 10, QLatin1Char('0'));
     hdrs += QStringLiteral("Message-ID: <%1.%2@example.org>\r\n").arg(i).arg(rng() % 100000);
-    hdrs += QStringLiteral("Date: Mon, 3 Jun 2024 10:%1:00 +0000\r\n").arg(i % 60, 2, 10,
-                                                                            QLatin1Char('0'));
-    hdrs += QStringLiteral("From: ") + from + QStringLiteral(" <user%1@example.com>\r\n").arg(i % 500);
+    hdrs += QStringLiteral("Date: Mon, 3 Jun 2024 10:%1:00 +0000\r\n")
+                .arg(i % 60, 2, 10, QLatin1Char('0'));
+    hdrs +=
+        QStringLiteral("From: ") + from + QStringLiteral(" <user%1@example.com>\r\n").arg(i % 500);
     hdrs += QStringLiteral("To: ") + to + QStringLiteral(" <me@example.org>\r\n");
     hdrs += QStringLiteral("Subject: ") + subject + QStringLiteral("\r\n");
     hdrs += QStringLiteral("MIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\n");
@@ -118,10 +119,10 @@ int main(int argc, char **argv)
     if (argc == 4 && std::strcmp(argv[1], "--one") == 0) {
         // One search in a fresh process, to tell its own peak memory.
         TDataForm data(QString::fromLocal8Bit(argv[2]));
-        MessageSearch s(data, SearchRequest::quickFind(QString::fromLocal8Bit(argv[3]),
-                                                       SearchRequest::Subject |
-                                                           SearchRequest::From |
-                                                           SearchRequest::Body));
+        MessageSearch s(data,
+                        SearchRequest::quickFind(QString::fromLocal8Bit(argv[3]),
+                                                 SearchRequest::Subject | SearchRequest::From |
+                                                     SearchRequest::Body));
         s.run();
         std::printf("%ld\n", peakKiB(RUSAGE_SELF));
         return 0;
@@ -178,16 +179,18 @@ int main(int argc, char **argv)
 
     TDataForm data(folder);
     const auto search = [&](const char *word) {
-        MessageSearch s(data, SearchRequest::quickFind(
-                                  QString::fromLatin1(word),
-                                  SearchRequest::Subject | SearchRequest::From | SearchRequest::Body));
+        MessageSearch s(data,
+                        SearchRequest::quickFind(QString::fromLatin1(word),
+                                                 SearchRequest::Subject | SearchRequest::From |
+                                                     SearchRequest::Body));
         s.run();
         return s.hitCount();
     };
     const auto grep = [&](const char *word) {
         QProcess p;
-        p.start(QStringLiteral("grep"), {QStringLiteral("-c"), QStringLiteral("-i"),
-                                         QStringLiteral("-F"), QString::fromLatin1(word), mboxPath});
+        p.start(QStringLiteral("grep"),
+                {QStringLiteral("-c"), QStringLiteral("-i"), QStringLiteral("-F"),
+                 QString::fromLatin1(word), mboxPath});
         p.waitForFinished(-1);
         return p.readAllStandardOutput().trimmed().toLongLong();
     };
@@ -232,14 +235,15 @@ int main(int argc, char **argv)
     const double searchPeak =
         peakOf({QCoreApplication::applicationFilePath(), QStringLiteral("--one"), folder,
                 QString::fromLatin1(HitWord)});
-    const double grepPeak = peakOf({QStringLiteral("grep"), QStringLiteral("-c"),
-                                    QStringLiteral("-i"), QStringLiteral("-F"),
-                                    QString::fromLatin1(HitWord), mboxPath});
+    const double grepPeak =
+        peakOf({QStringLiteral("grep"), QStringLiteral("-c"), QStringLiteral("-i"),
+                QStringLiteral("-F"), QString::fromLatin1(HitWord), mboxPath});
     if (searchPeak < 0 || grepPeak < 0) {
         std::printf("\npeak memory: /usr/bin/time is not installed\n");
     } else {
         std::printf("\npeak memory, a process that opens the store and runs one quick find: "
-                    "%.1f MiB\n", searchPeak);
+                    "%.1f MiB\n",
+                    searchPeak);
         std::printf("peak memory, grep -c -i -F over the mbox file:                    %.1f MiB\n",
                     grepPeak);
     }

@@ -36,8 +36,8 @@ bool booleanValue(const Statement &st, int column)
 }
 
 // The labels of the find dialog's header fields, places 3 to 8.
-constexpr std::string_view FieldLabels[] = {"From: ", "To: ", "Cc: ", "Bcc: ", "Date: ",
-                                            "Subject: "};
+constexpr std::string_view FieldLabels[] = {
+    "From: ", "To: ", "Cc: ", "Bcc: ", "Date: ", "Subject: "};
 
 std::string_view column(const Statement &st, int i)
 {
@@ -258,8 +258,7 @@ bool MessageSearch::findMatches(std::string_view hdrs, std::string_view msg, boo
                                 std::string_view attcs) const
 {
     const int c = m_request.criterion;
-    const bool negate =
-        c == SearchRequest::DoesNotContain || c == SearchRequest::DoesNotMatch;
+    const bool negate = c == SearchRequest::DoesNotContain || c == SearchRequest::DoesNotMatch;
     const int p = m_request.place;
     switch (p) {
     case SearchRequest::AllHeaders:

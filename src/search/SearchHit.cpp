@@ -9,9 +9,15 @@
 namespace bf
 {
 
-QString SearchHit::statusText() const { return MessageRecord::statusCaption(status); }
+QString SearchHit::statusText() const
+{
+    return MessageRecord::statusCaption(status);
+}
 
-QString SearchHit::sizeText() const { return MessageRecord::sizeText(characters); }
+QString SearchHit::sizeText() const
+{
+    return MessageRecord::sizeText(characters);
+}
 
 QStringList SearchHit::cells() const
 {

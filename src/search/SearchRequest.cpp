@@ -65,10 +65,16 @@ SearchRequest::Field SearchRequest::fieldOfCaption(const QString &caption)
 
 QStringList SearchRequest::placeCaptions()
 {
-    return {QStringLiteral("All headers"), QStringLiteral("Body"),
-            QStringLiteral("Both headers and body"), QStringLiteral("From"),
-            QStringLiteral("To"), QStringLiteral("Cc"), QStringLiteral("Bcc"),
-            QStringLiteral("Date"), QStringLiteral("Subject"), QStringLiteral("Attachment name")};
+    return {QStringLiteral("All headers"),
+            QStringLiteral("Body"),
+            QStringLiteral("Both headers and body"),
+            QStringLiteral("From"),
+            QStringLiteral("To"),
+            QStringLiteral("Cc"),
+            QStringLiteral("Bcc"),
+            QStringLiteral("Date"),
+            QStringLiteral("Subject"),
+            QStringLiteral("Attachment name")};
 }
 
 QStringList SearchRequest::criterionCaptions()

@@ -41,8 +41,7 @@ const std::vector<std::string> &foldingIntoAscii()
 
 } // namespace
 
-TextMatcher::TextMatcher(const QString &needle, Qt::CaseSensitivity cs)
-    : m_needle(needle), m_cs(cs)
+TextMatcher::TextMatcher(const QString &needle, Qt::CaseSensitivity cs) : m_needle(needle), m_cs(cs)
 {
     const QByteArray utf8 = needle.toUtf8();
     m_bytes.assign(utf8.constData(), size_t(utf8.size()));

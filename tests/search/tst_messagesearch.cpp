@@ -55,12 +55,12 @@ private slots:
                                          "Cc: carl@z.org\r\nSubject: Budget plan\r\n"
                                          "Date: Mon, 1 Jan 2024 09:00:00 +0000\r\n");
         const R::Fields all = R::Date | R::Subject | R::From | R::To | R::Cc;
-        QTest::newRow("label is part of the line") << h << QString() << R::Fields(R::Subject)
-                                                   << QStringLiteral("subject") << true;
-        QTest::newRow("month in capitals") << h << QString() << R::Fields(R::Date)
-                                           << QStringLiteral("JAN") << true;
-        QTest::newRow("field not ticked") << h << QString() << R::Fields(R::Subject)
-                                          << QStringLiteral("ann@x") << false;
+        QTest::newRow("label is part of the line")
+            << h << QString() << R::Fields(R::Subject) << QStringLiteral("subject") << true;
+        QTest::newRow("month in capitals")
+            << h << QString() << R::Fields(R::Date) << QStringLiteral("JAN") << true;
+        QTest::newRow("field not ticked")
+            << h << QString() << R::Fields(R::Subject) << QStringLiteral("ann@x") << false;
         QTest::newRow("Reply-To counts as To")
             << QStringLiteral("Reply-To: list@x.org\r\n") << QString() << R::Fields(R::To)
             << QStringLiteral("list@") << true;
@@ -74,10 +74,10 @@ private slots:
             << QStringLiteral("subject: budget\r\n") << QString() << R::Fields(R::Subject)
             << QStringLiteral("budget") << false;
         QTest::newRow("Resent-Date is a Date line")
-            << QStringLiteral("Resent-Date: Tue, 2 Feb 2021\r\n") << QString()
-            << R::Fields(R::Date) << QStringLiteral("feb") << true;
-        QTest::newRow("body only when ticked") << h << QStringLiteral("secret word") << all
-                                               << QStringLiteral("secret") << false;
+            << QStringLiteral("Resent-Date: Tue, 2 Feb 2021\r\n") << QString() << R::Fields(R::Date)
+            << QStringLiteral("feb") << true;
+        QTest::newRow("body only when ticked")
+            << h << QStringLiteral("secret word") << all << QStringLiteral("secret") << false;
         QTest::newRow("body") << h << QStringLiteral("a SECRET word") << R::Fields(R::Body)
                               << QStringLiteral("secret") << true;
         QTest::newRow("blanks around the text are kept")
@@ -89,8 +89,8 @@ private slots:
             << QStringLiteral("Subject: Photos de l'\u00e9t\u00e9\r\n") << QString()
             << R::Fields(R::Subject) << QStringLiteral("\u00c9T\u00c9") << true;
         QTest::newRow("Unicode case, body")
-            << QString() << QStringLiteral("Gr\u00fc\u00dfe vom \u00c9T\u00c9") << R::Fields(R::Body)
-            << QStringLiteral("\u00e9t\u00e9") << true;
+            << QString() << QStringLiteral("Gr\u00fc\u00dfe vom \u00c9T\u00c9")
+            << R::Fields(R::Body) << QStringLiteral("\u00e9t\u00e9") << true;
         QTest::newRow("ASCII text in a body with accents")
             << QString() << QStringLiteral("Gr\u00fc\u00dfe, HELLO") << R::Fields(R::Body)
             << QStringLiteral("hello") << true;
@@ -136,9 +136,9 @@ private slots:
 
         const QString twoTo = QStringLiteral("From: John Smith <j@x.org>\r\nTo: ann@x.org\r\n"
                                              "To: bob@y.org\r\nSubject: Plan\r\n");
-        QTest::newRow("two To lines: contains") << int(R::ToField) << int(R::Contains) << twoTo
-                                                << QString() << QString() << QStringLiteral("ANN")
-                                                << true;
+        QTest::newRow("two To lines: contains")
+            << int(R::ToField) << int(R::Contains) << twoTo << QString() << QString()
+            << QStringLiteral("ANN") << true;
         QTest::newRow("two To lines: does not contain")
             << int(R::ToField) << int(R::DoesNotContain) << twoTo << QString() << QString()
             << QStringLiteral("ann") << true;
@@ -148,50 +148,49 @@ private slots:
         QTest::newRow("Bcc only where stored")
             << int(R::BccField) << int(R::Contains) << twoTo << QString() << QString()
             << QStringLiteral("bob") << false;
-        QTest::newRow("Bcc stored") << int(R::BccField) << int(R::Contains)
-                                    << QStringLiteral("Bcc: bob@y.org\r\n") << QString()
-                                    << QString() << QStringLiteral("bob") << true;
+        QTest::newRow("Bcc stored")
+            << int(R::BccField) << int(R::Contains) << QStringLiteral("Bcc: bob@y.org\r\n")
+            << QString() << QString() << QStringLiteral("bob") << true;
         QTest::newRow("exactly matches is case-exact substring")
             << int(R::FromField) << int(R::ExactlyMatches) << twoTo << QString() << QString()
             << QStringLiteral("Smith") << true;
         QTest::newRow("exactly matches: other capitals")
-            << int(R::FromField) << int(R::ExactlyMatches)
-            << QStringLiteral("From: john smith\r\n") << QString() << QString()
-            << QStringLiteral("Smith") << false;
-        QTest::newRow("does not match") << int(R::FromField) << int(R::DoesNotMatch)
-                                        << QStringLiteral("From: john smith\r\n") << QString()
-                                        << QString() << QStringLiteral("Smith") << true;
-        QTest::newRow("Date field") << int(R::DateField) << int(R::Contains)
-                                    << QStringLiteral("Date: Mon, 1 Jan 2024\r\n") << QString()
-                                    << QString() << QStringLiteral("jan") << true;
+            << int(R::FromField) << int(R::ExactlyMatches) << QStringLiteral("From: john smith\r\n")
+            << QString() << QString() << QStringLiteral("Smith") << false;
+        QTest::newRow("does not match")
+            << int(R::FromField) << int(R::DoesNotMatch) << QStringLiteral("From: john smith\r\n")
+            << QString() << QString() << QStringLiteral("Smith") << true;
+        QTest::newRow("Date field")
+            << int(R::DateField) << int(R::Contains) << QStringLiteral("Date: Mon, 1 Jan 2024\r\n")
+            << QString() << QString() << QStringLiteral("jan") << true;
         QTest::newRow("Subject field, decoded")
             << int(R::SubjectField) << int(R::Contains)
             << QStringLiteral("Subject: =?UTF-8?Q?=C3=A9t=C3=A9?=\r\n") << QString() << QString()
             << QStringLiteral("\u00c9T\u00c9") << true;
-        QTest::newRow("all headers") << int(R::AllHeaders) << int(R::Contains) << twoTo
-                                     << QStringLiteral("bob") << QString()
-                                     << QStringLiteral("PLAN") << true;
+        QTest::newRow("all headers")
+            << int(R::AllHeaders) << int(R::Contains) << twoTo << QStringLiteral("bob") << QString()
+            << QStringLiteral("PLAN") << true;
         QTest::newRow("all headers, not contained")
             << int(R::AllHeaders) << int(R::DoesNotContain) << twoTo << QStringLiteral("zzz")
             << QString() << QStringLiteral("zzz") << true;
         QTest::newRow("body") << int(R::BodyText) << int(R::Contains) << twoTo
                               << QStringLiteral("see the Plan") << QString()
                               << QStringLiteral("plan") << true;
-        QTest::newRow("body exactly") << int(R::BodyText) << int(R::ExactlyMatches) << twoTo
-                                      << QStringLiteral("see the Plan") << QString()
-                                      << QStringLiteral("plan") << false;
-        QTest::newRow("both: in the body") << int(R::HeadersAndBody) << int(R::Contains) << twoTo
-                                           << QStringLiteral("xyz") << QString()
-                                           << QStringLiteral("XYZ") << true;
+        QTest::newRow("body exactly")
+            << int(R::BodyText) << int(R::ExactlyMatches) << twoTo << QStringLiteral("see the Plan")
+            << QString() << QStringLiteral("plan") << false;
+        QTest::newRow("both: in the body")
+            << int(R::HeadersAndBody) << int(R::Contains) << twoTo << QStringLiteral("xyz")
+            << QString() << QStringLiteral("XYZ") << true;
         QTest::newRow("both: neither holds it")
-            << int(R::HeadersAndBody) << int(R::DoesNotContain) << twoTo
-            << QStringLiteral("xyz") << QString() << QStringLiteral("xyz") << false;
+            << int(R::HeadersAndBody) << int(R::DoesNotContain) << twoTo << QStringLiteral("xyz")
+            << QString() << QStringLiteral("xyz") << false;
         QTest::newRow("both, does not match: other capitals")
             << int(R::HeadersAndBody) << int(R::DoesNotMatch) << twoTo << QStringLiteral("xyz")
             << QString() << QStringLiteral("XYZ") << true;
-        QTest::newRow("attachment name") << int(R::AttachmentName) << int(R::Contains) << twoTo
-                                         << QString() << QStringLiteral("a.txt\r\nreport.pdf\r\n")
-                                         << QStringLiteral("report") << true;
+        QTest::newRow("attachment name")
+            << int(R::AttachmentName) << int(R::Contains) << twoTo << QString()
+            << QStringLiteral("a.txt\r\nreport.pdf\r\n") << QStringLiteral("report") << true;
         QTest::newRow("attachment name ignores the criterion")
             << int(R::AttachmentName) << int(R::DoesNotContain) << twoTo << QString()
             << QStringLiteral("report.pdf\r\n") << QStringLiteral("report") << true;
@@ -199,8 +198,8 @@ private slots:
             << int(R::AttachmentName) << int(R::Contains) << twoTo << QString()
             << QStringLiteral("report.pdf\r\n") << QStringLiteral("Report") << false;
         QTest::newRow("attachment name without attachments")
-            << int(R::AttachmentName) << int(R::DoesNotContain) << twoTo
-            << QStringLiteral("report") << QString() << QStringLiteral("report") << false;
+            << int(R::AttachmentName) << int(R::DoesNotContain) << twoTo << QStringLiteral("report")
+            << QString() << QStringLiteral("report") << false;
     }
 
     void findDialog()
@@ -223,16 +222,16 @@ private slots:
         QTest::addColumn<R::Fields>("fields");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("refusal");
-        QTest::newRow("nothing ticked") << 0 << R::Fields() << QStringLiteral("a")
-                                        << R::noFieldsMessage();
-        QTest::newRow("nothing ticked comes first") << 0 << R::Fields() << QString()
-                                                    << R::noFieldsMessage();
-        QTest::newRow("blank only") << 0 << R::Fields(R::Body) << QStringLiteral(" \t ")
-                                    << R::noTextMessage();
-        QTest::newRow("dialog, blank") << 1 << R::Fields() << QStringLiteral("  ")
-                                       << R::noTextMessage();
-        QTest::newRow("text with blanks") << 0 << R::Fields(R::Body) << QStringLiteral(" a ")
-                                          << QString();
+        QTest::newRow("nothing ticked")
+            << 0 << R::Fields() << QStringLiteral("a") << R::noFieldsMessage();
+        QTest::newRow("nothing ticked comes first")
+            << 0 << R::Fields() << QString() << R::noFieldsMessage();
+        QTest::newRow("blank only")
+            << 0 << R::Fields(R::Body) << QStringLiteral(" \t ") << R::noTextMessage();
+        QTest::newRow("dialog, blank")
+            << 1 << R::Fields() << QStringLiteral("  ") << R::noTextMessage();
+        QTest::newRow("text with blanks")
+            << 0 << R::Fields(R::Body) << QStringLiteral(" a ") << QString();
         QTest::newRow("dialog") << 1 << R::Fields() << QStringLiteral("a") << QString();
     }
 
@@ -244,7 +243,8 @@ private slots:
         QFETCH(QString, refusal);
         const R r = kind == 0 ? R::quickFind(text, fields) : R::findDialog(text, 0, 2, 0);
         QCOMPARE(r.refusal().value_or(QString()), refusal);
-        QCOMPARE(R::noFieldsMessage(), QStringLiteral("Please select \"search in\" criteria first."));
+        QCOMPARE(R::noFieldsMessage(),
+                 QStringLiteral("Please select \"search in\" criteria first."));
         QCOMPARE(R::noTextMessage(), QStringLiteral("Please enter text to search for first."));
     }
 
@@ -263,15 +263,16 @@ private slots:
         const QList<SearchHit> hits =
             runAll(store.data(), R::quickFind(QStringLiteral("bob"), R::To));
         QCOMPARE(hits.size(), 2);
-        QCOMPARE(hits[0].cells(),
-                 (QStringList{QStringLiteral("In"), QStringLiteral("Unread"),
-                              QStringLiteral("Ren\u00e9e <r@x.org>second"),
-                              QStringLiteral("bob@y.org"),
-                              QStringLiteral("\u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440"),
-                              QStringLiteral("Mon, 1 Jan 2024"), QStringLiteral("yes 2"),
-                              QStringLiteral("1024 b")}));
+        QCOMPARE(
+            hits[0].cells(),
+            (QStringList{QStringLiteral("In"), QStringLiteral("Unread"),
+                         QStringLiteral("Ren\u00e9e <r@x.org>second"), QStringLiteral("bob@y.org"),
+                         QStringLiteral("\u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440"),
+                         QStringLiteral("Mon, 1 Jan 2024"), QStringLiteral("yes 2"),
+                         QStringLiteral("1024 b")}));
         QCOMPARE(hits[1].cells().mid(1, 1), QStringList{QStringLiteral("Read(f)")});
-        QCOMPARE(hits[1].cells().mid(6), (QStringList{QStringLiteral("no"), QStringLiteral("1 kb")}));
+        QCOMPARE(hits[1].cells().mid(6),
+                 (QStringList{QStringLiteral("no"), QStringLiteral("1 kb")}));
         QCOMPARE(SearchHit::columnCaptions(),
                  (QStringList{QStringLiteral("Mailbox"), QStringLiteral("Status"),
                               QStringLiteral("From"), QStringLiteral("To"),
@@ -284,8 +285,8 @@ private slots:
         MessageStoreFixture store;
         store.add(QStringLiteral("In"), QStringLiteral("Subject: plan\r\nTo: plan@x\r\n"),
                   QStringLiteral("plan plan"));
-        const auto hits = runAll(store.data(),
-                                 R::quickFind(QStringLiteral("plan"), R::Subject | R::To | R::Body));
+        const auto hits = runAll(
+            store.data(), R::quickFind(QStringLiteral("plan"), R::Subject | R::To | R::Body));
         QCOMPARE(hits.size(), 1);
     }
 
@@ -340,8 +341,8 @@ private slots:
     void theSharedTableAndTheStatusStayAsTheyWere()
     {
         MessageStoreFixture store;
-        const qint64 id = store.add(QStringLiteral("In"), QStringLiteral("Subject: hit\r\n"),
-                                    QString(), 0);
+        const qint64 id =
+            store.add(QStringLiteral("In"), QStringLiteral("Subject: hit\r\n"), QString(), 0);
         store.data().selectMailbox(QStringLiteral("Sent"));
         QCOMPARE(runAll(store.data(), R::quickFind(QStringLiteral("hit"), R::Subject)).size(), 1);
         QCOMPARE(store.data().MailboxTbl.tableName(), QStringLiteral("SentMBX"));
@@ -369,6 +370,58 @@ private slots:
         sliced += search.takeHits();
         QCOMPARE(places(sliced), whole);
         QCOMPARE(search.progress(), 1000);
+    }
+
+    void matcher_data()
+    {
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<bool>("exact");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("at the start")
+            << QStringLiteral("abc") << false << QStringLiteral("ABCxyz") << true;
+        QTest::newRow("at the end")
+            << QStringLiteral("xyz") << false << QStringLiteral("abcXyZ") << true;
+        QTest::newRow("whole text")
+            << QStringLiteral("ab") << false << QStringLiteral("aB") << true;
+        QTest::newRow("longer than the text")
+            << QStringLiteral("abcd") << false << QStringLiteral("abc") << false;
+        QTest::newRow("overlapping repeats")
+            << QStringLiteral("aab") << false << QStringLiteral("aaaaab") << true;
+        QTest::newRow("last byte repeats")
+            << QStringLiteral("kakka") << false << QStringLiteral("kakkakakkA") << true;
+        QTest::newRow("near miss")
+            << QStringLiteral("quokka") << false << QStringLiteral("quokk quokkb uokka") << false;
+        QTest::newRow("not letters folded")
+            << QStringLiteral("[") << false << QStringLiteral("{") << false;
+        QTest::newRow("@ is not `") << QStringLiteral("@") << false << QStringLiteral("`") << false;
+        QTest::newRow("one character")
+            << QStringLiteral("Z") << false << QStringLiteral("xyz") << true;
+        QTest::newRow("long needle")
+            << QString(300, QLatin1Char('a')) << false
+            << QString(299, QLatin1Char('A')) + QStringLiteral("b") + QString(300, QLatin1Char('A'))
+            << true;
+        QTest::newRow("exact keeps case")
+            << QStringLiteral("Abc") << true << QStringLiteral("abc") << false;
+        QTest::newRow("exact") << QStringLiteral("\u00e9t\u00e9") << true
+                               << QStringLiteral("l'\u00e9t\u00e9") << true;
+        QTest::newRow("sharp s stays itself")
+            << QStringLiteral("\u00df") << false << QStringLiteral("STRASSE") << false;
+        QTest::newRow("Greek sigma forms")
+            << QStringLiteral("\u03a3") << false << QStringLiteral("\u03c3") << true;
+        QTest::newRow("ASCII text beside the long s")
+            << QStringLiteral("s") << false << QStringLiteral("\u017f") << true;
+    }
+
+    void matcher()
+    {
+        QFETCH(QString, needle);
+        QFETCH(bool, exact);
+        QFETCH(QString, text);
+        QFETCH(bool, found);
+        const TextMatcher m(needle, exact ? Qt::CaseSensitive : Qt::CaseInsensitive);
+        QCOMPARE(m.contains(utf8(text)), found);
+        QCOMPARE(m.contains(QStringView(text)), found);
     }
 
     void asciiDetection_data()

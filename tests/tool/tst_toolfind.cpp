@@ -50,22 +50,23 @@ private slots:
         m_store = std::make_unique<MessageStoreFixture>();
         CustomMailboxes boxes(m_store->data(), m_store->settings());
         QVERIFY(boxes.add(QStringLiteral("Work")).done());
-        const QString hdrsIn = QStringLiteral(
-            "From: Ann <a@x.org>\r\nTo: bob@y.org\r\nSubject: =?UTF-8?Q?Caf=C3=A9?= "
-            "plans\r\nDate: Mon, 1 Jan 2024\r\n");
+        const QString hdrsIn =
+            QStringLiteral("From: Ann <a@x.org>\r\nTo: bob@y.org\r\nSubject: =?UTF-8?Q?Caf=C3=A9?= "
+                           "plans\r\nDate: Mon, 1 Jan 2024\r\n");
         const QString hdrsWork = QStringLiteral("From: Carl <c@z.org>\r\nSubject: cafe report\r\n");
         m_sizeIn = hdrsIn.size() + 7;
         m_sizeWork = hdrsWork.size() + 7;
-        const qint64 a = m_store->add(QStringLiteral("In"), hdrsIn, QStringLiteral("see you"), 0, true);
+        const qint64 a =
+            m_store->add(QStringLiteral("In"), hdrsIn, QStringLiteral("see you"), 0, true);
         m_store->addAttachmentList(a, QStringLiteral("In"), QStringLiteral("menu.pdf\r\n"));
         m_store->add(QStringLiteral("Work"), hdrsWork, QStringLiteral("numbers"), 2);
     }
 
     void quickFindPrintsTheEightCellsAndTheId()
     {
-        const Run r = tool({QStringLiteral("find"), dir(), QStringLiteral("--text"),
-                            QStringLiteral("CAF"), QStringLiteral("--in"),
-                            QStringLiteral("Subject,Body")});
+        const Run r =
+            tool({QStringLiteral("find"), dir(), QStringLiteral("--text"), QStringLiteral("CAF"),
+                  QStringLiteral("--in"), QStringLiteral("Subject,Body")});
         QCOMPARE(r.err, QString());
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out, QStringLiteral("In\tUnread\tAnn <a@x.org>\tbob@y.org\tCaf\u00e9 plans\t"
@@ -79,10 +80,10 @@ private slots:
     void findDialogForm()
     {
         // Mailbox 6 is the first custom mailbox; place 8 Subject, criterion 2 exactly matches.
-        Run r = tool({QStringLiteral("find"), dir(), QStringLiteral("--text"),
-                      QStringLiteral("cafe"), QStringLiteral("--mailbox"), QStringLiteral("6"),
-                      QStringLiteral("--place"), QStringLiteral("8"),
-                      QStringLiteral("--criterion"), QStringLiteral("2")});
+        Run r =
+            tool({QStringLiteral("find"), dir(), QStringLiteral("--text"), QStringLiteral("cafe"),
+                  QStringLiteral("--mailbox"), QStringLiteral("6"), QStringLiteral("--place"),
+                  QStringLiteral("8"), QStringLiteral("--criterion"), QStringLiteral("2")});
         QCOMPARE(r.code, 0);
         QVERIFY(r.out.startsWith(QStringLiteral("Work\t")));
         QCOMPARE(r.out.count(QLatin1Char('\n')), 1);
@@ -104,23 +105,23 @@ private slots:
                            QStringLiteral("--in"), QStringLiteral("Body")}
             << 1 << QStringLiteral("There were no results that match your search criteria.\n");
         QTest::newRow("mailbox past the list")
-            << QStringList{QStringLiteral("--text"), QStringLiteral("cafe"),
-                           QStringLiteral("--mailbox"), QStringLiteral("9"),
-                           QStringLiteral("--place"), QStringLiteral("2"),
+            << QStringList{QStringLiteral("--text"),      QStringLiteral("cafe"),
+                           QStringLiteral("--mailbox"),   QStringLiteral("9"),
+                           QStringLiteral("--place"),     QStringLiteral("2"),
                            QStringLiteral("--criterion"), QStringLiteral("0")}
             << 1 << QStringLiteral("There were no results that match your search criteria.\n");
         QTest::newRow("nothing ticked")
-            << QStringList{QStringLiteral("--text"), QStringLiteral("cafe"),
-                           QStringLiteral("--in"), QString()}
+            << QStringList{QStringLiteral("--text"), QStringLiteral("cafe"), QStringLiteral("--in"),
+                           QString()}
             << 2 << QStringLiteral("Please select \"search in\" criteria first.\n");
         QTest::newRow("blank text")
             << QStringList{QStringLiteral("--text"), QStringLiteral("  "), QStringLiteral("--in"),
                            QStringLiteral("Body")}
             << 2 << QStringLiteral("Please enter text to search for first.\n");
         QTest::newRow("dialog, blank text")
-            << QStringList{QStringLiteral("--text"), QStringLiteral(" "),
-                           QStringLiteral("--mailbox"), QStringLiteral("0"),
-                           QStringLiteral("--place"), QStringLiteral("2"),
+            << QStringList{QStringLiteral("--text"),      QStringLiteral(" "),
+                           QStringLiteral("--mailbox"),   QStringLiteral("0"),
+                           QStringLiteral("--place"),     QStringLiteral("2"),
                            QStringLiteral("--criterion"), QStringLiteral("0")}
             << 2 << QStringLiteral("Please enter text to search for first.\n");
     }
@@ -141,9 +142,9 @@ private slots:
         Statement(m_store->data().database(),
                   QStringLiteral("INSERT INTO CustMailbox (MailBoxName) VALUES ('Gone')"))
             .exec();
-        const Run r = tool({QStringLiteral("find"), dir(), QStringLiteral("--text"),
-                            QStringLiteral("cafe"), QStringLiteral("--in"),
-                            QStringLiteral("Subject")});
+        const Run r =
+            tool({QStringLiteral("find"), dir(), QStringLiteral("--text"), QStringLiteral("cafe"),
+                  QStringLiteral("--in"), QStringLiteral("Subject")});
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out.count(QLatin1Char('\n')), 1);
         QVERIFY2(r.err.startsWith(QStringLiteral("The mailbox \"Gone\" could not be searched: ")),

@@ -65,7 +65,8 @@ SearchController::SearchController(TMainForm &main)
     m_progress->setTextVisible(false);
     m_cancelButton = new QPushButton(QStringLiteral("Cancel search"));
     m_cancelButton->setObjectName(QStringLiteral("cancelSearchButton"));
-    connect(m_cancelButton, &QPushButton::clicked, this, [this] { m_main.run([this] { cancel(); }); });
+    connect(m_cancelButton, &QPushButton::clicked, this,
+            [this] { m_main.run([this] { cancel(); }); });
     QStatusBar *bar = main.statusBar();
     bar->addWidget(m_progressLabel);
     bar->addWidget(m_progress);
@@ -268,8 +269,8 @@ void SearchController::done()
     std::unique_ptr<MessageSearch> search = std::move(m_search);
     m_main.statusBar()->hide();
     for (const MessageSearch::Skipped &s : search->takeSkipped())
-        m_main.dialogs().information(
-            QStringLiteral("The mailbox \"%1\" could not be searched: %2").arg(s.mailbox, s.message));
+        m_main.dialogs().information(QStringLiteral("The mailbox \"%1\" could not be searched: %2")
+                                         .arg(s.mailbox, s.message));
     if (search->hitCount() == 0) {
         m_main.dialogs().information(SearchRequest::noResultsMessage());
         return;

@@ -29,8 +29,7 @@ TSearchForFrm::TSearchForFrm(Dialogs &dialogs, const QStringList &customMailboxe
     auto *form = new QFormLayout(group);
     m_mailbox = new QComboBox(group);
     m_mailbox->setObjectName(QStringLiteral("mailboxCombo"));
-    m_mailbox->addItems(QStringList{QStringLiteral("All")} + standardMailboxes() +
-                        customMailboxes);
+    m_mailbox->addItems(QStringList{QStringLiteral("All")} + standardMailboxes() + customMailboxes);
     m_place = new QComboBox(group);
     m_place->setObjectName(QStringLiteral("placeCombo"));
     m_place->addItems(SearchRequest::placeCaptions());
@@ -80,9 +79,21 @@ void TSearchForFrm::search()
     accept();
 }
 
-int TSearchForFrm::mailboxIndex() const { return m_mailbox->currentIndex(); }
-int TSearchForFrm::placeIndex() const { return m_place->currentIndex(); }
-int TSearchForFrm::criterionIndex() const { return m_criterion->currentIndex(); }
-QString TSearchForFrm::searchString() const { return m_text->text(); }
+int TSearchForFrm::mailboxIndex() const
+{
+    return m_mailbox->currentIndex();
+}
+int TSearchForFrm::placeIndex() const
+{
+    return m_place->currentIndex();
+}
+int TSearchForFrm::criterionIndex() const
+{
+    return m_criterion->currentIndex();
+}
+QString TSearchForFrm::searchString() const
+{
+    return m_text->text();
+}
 
 } // namespace bf

@@ -164,14 +164,13 @@ void TSearchResFrmBx::buildMenus()
     QAction *copy = add(m_textMenu, QStringLiteral("Copy"), "textCopy", MainAction::Copy);
     copy->setShortcut(QKeySequence(QStringLiteral("Ctrl+C")));
     copy->setShortcutContext(Qt::WidgetShortcut);
-    QAction *all = add(m_textMenu, QStringLiteral("Select all"), "textSelectAll",
-                       MainAction::SelectAll);
+    QAction *all =
+        add(m_textMenu, QStringLiteral("Select all"), "textSelectAll", MainAction::SelectAll);
     all->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
     all->setShortcutContext(Qt::WidgetShortcut);
     m_text->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_text, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        m_textMenu->popup(m_text->viewport()->mapToGlobal(pos));
-    });
+    connect(m_text, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { m_textMenu->popup(m_text->viewport()->mapToGlobal(pos)); });
 }
 
 void TSearchResFrmBx::run(const std::function<void()> &command)
@@ -264,8 +263,8 @@ void TSearchResFrmBx::markAnswered(bool forwarded)
     const int row = selectedRow();
     if (row < 0)
         return;
-    m_list->topLevelItem(row)->setText(
-        StatusColumn, forwarded ? QStringLiteral("Forwarded") : QStringLiteral("Replied"));
+    m_list->topLevelItem(row)->setText(StatusColumn, forwarded ? QStringLiteral("Forwarded")
+                                                               : QStringLiteral("Replied"));
     showSelected(row);
 }
 

@@ -35,8 +35,16 @@ class TSearchResFrmBx : public QWidget, public ChildWindow, public MessageWindow
 {
     Q_OBJECT
 public:
-    enum Column { MailboxColumn, StatusColumn, FromColumn, ToColumn, SubjectColumn,
-                  SentAtColumn, AttachColumn, SizeColumn };
+    enum Column {
+        MailboxColumn,
+        StatusColumn,
+        FromColumn,
+        ToColumn,
+        SubjectColumn,
+        SentAtColumn,
+        AttachColumn,
+        SizeColumn
+    };
 
     TSearchResFrmBx(TDataForm &data, const Settings &settings, Dialogs &dialogs,
                     QWidget *parent = nullptr);

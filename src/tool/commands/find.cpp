@@ -48,8 +48,9 @@ static int findCommand(const QStringList &args)
         for (const QString &f : parser.value(in).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             const SearchRequest::Field field = SearchRequest::fieldOfCaption(f.trimmed());
             if (!field) {
-                tool::writeErr(QStringLiteral("Unknown field \"%1\"; the fields are %2.")
-                                   .arg(f, SearchRequest::fieldCaptions().join(QLatin1String(", "))));
+                tool::writeErr(
+                    QStringLiteral("Unknown field \"%1\"; the fields are %2.")
+                        .arg(f, SearchRequest::fieldCaptions().join(QLatin1String(", "))));
                 return 2;
             }
             fields |= field;
@@ -96,6 +97,7 @@ static int findCommand(const QStringList &args)
     return 0;
 }
 
-BF_TOOL_COMMAND("find", "DIR --text TEXT (--in FIELD[,FIELD...] | --mailbox INDEX --place INDEX "
-                        "--criterion INDEX)",
+BF_TOOL_COMMAND("find",
+                "DIR --text TEXT (--in FIELD[,FIELD...] | --mailbox INDEX --place INDEX "
+                "--criterion INDEX)",
                 findCommand);

@@ -69,8 +69,7 @@ class TstSearchWindows : public QObject
     TMainForm &main() { return m_session->mainForm(); }
     SearchController *search() { return SearchController::of(main()); }
     TSearchResFrmBx *results() { return qobject_cast<TSearchResFrmBx *>(main().activeChild()); }
-    qint64 add(const QString &mailbox, const QString &subject, const QString &body,
-               int status = 0)
+    qint64 add(const QString &mailbox, const QString &subject, const QString &body, int status = 0)
     {
         return m_store->add(mailbox,
                             QStringLiteral("From: Ann <a@x.org>\r\nTo: bob@y.org\r\nSubject: ") +
@@ -163,13 +162,13 @@ private slots:
         search()->hideButton()->click();
         QVERIFY(main().quickFindBar()->isVisible());
         QVERIFY(m_store->settings().readBool(QStringLiteral("ApplicationOpt"),
-                                              QStringLiteral("ShowQFind"), true));
+                                             QStringLiteral("ShowQFind"), true));
         m_dialogs->expectQuestion(question, true);
         search()->hideButton()->click();
         QVERIFY(!main().quickFindBar()->isVisible());
         Settings reread(QDir(m_store->folder()).filePath(QStringLiteral("MailClient.ini")));
-        QVERIFY(!reread.readBool(QStringLiteral("ApplicationOpt"), QStringLiteral("ShowQFind"),
-                                 true));
+        QVERIFY(
+            !reread.readBool(QStringLiteral("ApplicationOpt"), QStringLiteral("ShowQFind"), true));
     }
 
     void quickFindListsHitsInANewWindowEachTime()
@@ -319,8 +318,9 @@ private slots:
         m_dialogs->expectInformation(R::noTextMessage());
         main().action(MainAction::FindMessages)->trigger();
         QVERIFY(refused);
-        QCOMPARE(items, QStringLiteral("All|In|Draft|Trash|Sent|Queued|Zeta|Alpha")
-                            .split(QLatin1Char('|')));
+        QCOMPARE(
+            items,
+            QStringLiteral("All|In|Draft|Trash|Sent|Queued|Zeta|Alpha").split(QLatin1Char('|')));
     }
 
     void findFromAResultsWindowReplacesItsRows()
