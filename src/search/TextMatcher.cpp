@@ -138,6 +138,10 @@ bool TextMatcher::contains(std::string_view utf8) const
         }
         if (byteWise)
             return findAsciiFolded(utf8);
+    } else if (isAscii(utf8)) {
+        // ASCII text folds to ASCII only, so a text whose folded form holds
+        // other characters is never in it.
+        return m_needle.isEmpty();
     }
     const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
     return contains(QStringView(text));

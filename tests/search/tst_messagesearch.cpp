@@ -409,6 +409,10 @@ private slots:
             << QStringLiteral("\u00df") << false << QStringLiteral("STRASSE") << false;
         QTest::newRow("Greek sigma forms")
             << QStringLiteral("\u03a3") << false << QStringLiteral("\u03c3") << true;
+        QTest::newRow("accented needle, plain text")
+            << QStringLiteral("\u00e9") << false << QStringLiteral("E e") << false;
+        QTest::newRow("Kelvin sign as the needle")
+            << QStringLiteral("\u212a") << false << QStringLiteral("10 K") << true;
         QTest::newRow("ASCII text beside the long s")
             << QStringLiteral("s") << false << QStringLiteral("\u017f") << true;
     }

@@ -8,6 +8,7 @@
 #include "reading/ui/ProgramSession.h"
 #include "reading/ui/TInBoxFrm.h"
 #include "reading/ui/TMainForm.h"
+#include "search/MessageSearch.h"
 #include "search/SearchRequest.h"
 #include "search/SearchResultViewer.h"
 #include "search/ui/SearchController.h"
@@ -348,6 +349,31 @@ private slots:
         find(QStringLiteral("a"), 0, R::SubjectField, R::Contains);
         QCOMPARE(main().childCount(), children + 2);
         QCOMPARE(results()->rowCount(), 2);
+    }
+
+    void aMailboxWithoutTableIsReportedOnceAndTheSearchGoesOn()
+    {
+        Statement(m_store->data().database(),
+                  QStringLiteral("INSERT INTO CustMailbox (MailBoxName) VALUES ('Ghost')"))
+            .exec();
+        CustomMailboxes boxes(m_store->data(), m_store->settings());
+        QVERIFY(boxes.add(QStringLiteral("Later")).done());
+        m_store->add(QStringLiteral("Later"), QStringLiteral("Subject: found\r\n"), QString());
+        QString storeMessage;
+        {
+            MessageSearch probe(m_store->data(), R::quickFind(QStringLiteral("found"), R::Subject));
+            probe.run();
+            const auto skipped = probe.takeSkipped();
+            QCOMPARE(skipped.size(), 1);
+            storeMessage = skipped[0].message;
+        }
+        start();
+        m_dialogs->expectInformation(
+            QStringLiteral("The mailbox \"Ghost\" could not be searched: ") + storeMessage);
+        quickFind(QStringLiteral("found"), R::Subject);
+        QVERIFY(results());
+        QCOMPARE(column(results(), TSearchResFrmBx::MailboxColumn),
+                 QStringList{QStringLiteral("Later")});
     }
 
     void cancelStopsAndKeepsWhatWasFound()
