@@ -296,6 +296,33 @@ private slots:
         QCOMPARE(m_launched.size(), 1);
     }
 
+    void attachmentsShowAndOpen()
+    {
+        const qint64 id = m_store->add(In, QStringLiteral("Subject: files\r\n"),
+                                       QStringLiteral("see attached"), 0, true);
+        m_store->addAttachmentList(id, In, QStringLiteral("here.pdf\r\nmissing.pdf\r\n"));
+        m_store->writeFile(QStringLiteral("here.pdf"), "%PDF");
+        start();
+        quickFind(QStringLiteral("files"), R::Subject);
+        TSearchResFrmBx *w = results();
+        QCOMPARE(w->cell(0, TSearchResFrmBx::AttachColumn), QStringLiteral("yes 2"));
+        clickRow(w, 0);
+        QVERIFY(w->attachmentStrip()->isVisible());
+        QCOMPARE(w->attachmentList()->topLevelItemCount(), 2);
+        const auto open = [&](int row) {
+            QTreeWidgetItem *item = w->attachmentList()->topLevelItem(row);
+            w->attachmentList()->setCurrentItem(item);
+            emit w->attachmentList()->itemDoubleClicked(item, 0);
+        };
+        open(0);
+        QCOMPARE(
+            m_launched,
+            QStringList{QDir(m_store->attachmentsFolder()).filePath(QStringLiteral("here.pdf"))});
+        m_dialogs->expectInformation(QStringLiteral("The spesified file does not exist!"));
+        open(1);
+        QCOMPARE(m_launched.size(), 1);
+    }
+
     void findDialogListsAndRefusal()
     {
         CustomMailboxes boxes(m_store->data(), m_store->settings());
