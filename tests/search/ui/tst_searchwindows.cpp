@@ -3,6 +3,8 @@
 #include "MessageStoreFixture.h"
 #include "ScriptedDialogs.h"
 
+#include "assistance/HelpFile.h"
+#include "assistance/ui/HelpViewer.h"
 #include "mailboxes/CustomMailboxes.h"
 #include "reading/ui/MessageListModel.h"
 #include "reading/ui/ProgramSession.h"
@@ -19,6 +21,7 @@
 #include "store/TDataForm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -29,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -349,6 +353,25 @@ private slots:
         QCOMPARE(
             items,
             QStringLiteral("All|In|Draft|Trash|Sent|Queued|Zeta|Alpha").split(QLatin1Char('|')));
+    }
+
+    void findDialogHelpOpensItsTopic()
+    {
+        if (qEnvironmentVariableIsEmpty("BF_SOURCE_DIR"))
+            QSKIP("BF_SOURCE_DIR is not set");
+        QVERIFY(QFile::copy(qEnvironmentVariable("BF_SOURCE_DIR") + QStringLiteral("/data/") +
+                                HelpFile::fileName(),
+                            HelpFile::path(m_store->folder())));
+        start();
+        m_script = [](TSearchForFrm &d) { d.helpButton()->click(); };
+        main().action(MainAction::FindButton)->trigger();
+        HelpViewer *viewer = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *h = qobject_cast<HelpViewer *>(w))
+                viewer = h;
+        QVERIFY(viewer);
+        QCOMPARE(viewer->browser()->source().fragment(), QStringLiteral("HID_SEARCHFEMAILS"));
+        QCOMPARE(viewer->browser()->source().fileName(), HelpFile::fileName());
     }
 
     void findFromAResultsWindowReplacesItsRows()
