@@ -237,8 +237,7 @@ void SearchController::slice()
             m_window = createResultWindow();
             m_reuseWindow = true;
         }
-        for (const SearchHit &hit : hits)
-            m_window->addHit(hit);
+        m_window->addHits(hits);
     }
     m_progress->setValue(m_search->progress());
     const QString mailbox = m_search->currentMailbox();

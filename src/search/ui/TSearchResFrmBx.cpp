@@ -185,6 +185,20 @@ void TSearchResFrmBx::addHit(const SearchHit &hit)
     item->setIcon(0, ListImages::mailbox());
 }
 
+void TSearchResFrmBx::addHits(const QList<SearchHit> &hits)
+{
+    QList<QTreeWidgetItem *> items;
+    items.reserve(hits.size());
+    const QIcon icon = ListImages::mailbox();
+    for (const SearchHit &hit : hits) {
+        m_ids.append(hit.idText());
+        auto *item = new QTreeWidgetItem(hit.cells());
+        item->setIcon(0, icon);
+        items.append(item);
+    }
+    m_list->addTopLevelItems(items);
+}
+
 void TSearchResFrmBx::clearResults()
 {
     clearList();

@@ -54,6 +54,8 @@ public:
 
     // Appends a hit: its ID to the identifier list and its row to the list.
     void addHit(const SearchHit &hit);
+    // The same for hits found together (one insertion into the list).
+    void addHits(const QList<SearchHit> &hits);
     // Empties the list, the identifier list, the text pane and the
     // attachment strip, and hides the strip (before a new search fills it).
     void clearResults();
