@@ -1,14 +1,15 @@
 #include "MainControllers.h"
 
-#include "mailboxes/ui/CustomMailboxCommands.h"
-#include "compose/ui/SpellMainController.h"
-#include "compose/ui/ComposeController.h"
-#include "backup/ui/BackupController.h"
 #include "addressbook/ui/AddressBookCommands.h"
 #include "assistance/ui/AssistanceCommands.h"
+#include "backup/ui/BackupController.h"
+#include "compose/ui/ComposeController.h"
+#include "compose/ui/SpellMainController.h"
+#include "mailboxes/ui/CustomMailboxCommands.h"
 #include "reading/ui/MessageViewerController.h"
 #include "reading/ui/WindowCommands.h"
 #include "retrieval/ui/CheckMailController.h"
+#include "search/ui/SearchController.h"
 #include "settings/ui/SettingsCommands.h"
 #include "store/ui/MessageCommands.h"
 #include "store/ui/StoreHealthController.h"
@@ -32,6 +33,7 @@ QList<MainController *> installMainControllers(TMainForm &main)
         new StoreHealthController(main),
         new AddressBookCommands(main),
         new AssistanceCommands(main),
+        new SearchController(main),
     };
 }
 
