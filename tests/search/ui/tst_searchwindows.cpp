@@ -357,11 +357,7 @@ private slots:
 
     void findDialogHelpOpensItsTopic()
     {
-        if (qEnvironmentVariableIsEmpty("BF_SOURCE_DIR"))
-            QSKIP("BF_SOURCE_DIR is not set");
-        QVERIFY(QFile::copy(qEnvironmentVariable("BF_SOURCE_DIR") + QStringLiteral("/data/") +
-                                HelpFile::fileName(),
-                            HelpFile::path(m_store->folder())));
+        // The help file is built into the program: nothing beside it is needed.
         start();
         m_script = [](TSearchForFrm &d) { d.helpButton()->click(); };
         main().action(MainAction::FindButton)->trigger();
