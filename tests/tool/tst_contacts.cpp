@@ -1,4 +1,5 @@
 // bfmail-tool contacts: list, import and export, run as a user runs them.
+#include "ToolRun.h"
 #include "addressbook/AddressBook.h"
 #include "store/TDataForm.h"
 
@@ -12,21 +13,6 @@ using namespace bf;
 namespace
 {
 
-struct Run {
-    int code;
-    QString out;
-    QString err;
-};
-
-Run tool(const QStringList &args)
-{
-    QProcess p;
-    p.start(qEnvironmentVariable("BF_TOOL"), args);
-    if (!p.waitForFinished(60000))
-        return {-1, QString(), QStringLiteral("did not finish")};
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
 
 QStringList args(std::initializer_list<QString> list)
 {

@@ -1,4 +1,5 @@
 // bfmail-tool mailbox, run as a user runs it.
+#include "ToolRun.h"
 #include "settings/Settings.h"
 #include "store/TDataForm.h"
 
@@ -9,27 +10,6 @@
 
 using namespace bf;
 
-namespace
-{
-
-struct Run {
-    int code;
-    QString out;
-    QString err;
-};
-
-Run tool(const QStringList &args)
-{
-    QProcess p;
-    p.start(qEnvironmentVariable("BF_TOOL"), QStringList{QStringLiteral("mailbox")} + args);
-    if (!p.waitForFinished(60000))
-        return {-1, QString(), QStringLiteral("did not finish")};
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
-
-} // namespace
-
 class TstMailboxTool : public QObject
 {
     Q_OBJECT
@@ -37,7 +17,10 @@ class TstMailboxTool : public QObject
     std::unique_ptr<QTemporaryDir> m_dir;
 
     QString dir() const { return m_dir->path(); }
-    Run run(const QStringList &args) { return tool(QStringList{dir()} + args); }
+    Run run(const QStringList &args)
+    {
+        return tool(QStringList{QStringLiteral("mailbox"), dir()} + args);
+    }
     QString list()
     {
         const Run r = run({QStringLiteral("list")});
@@ -132,7 +115,8 @@ private slots:
     {
         QCOMPARE(run({QStringLiteral("add")}).code, 2);
         QCOMPARE(run({QStringLiteral("move"), QStringLiteral("x")}).code, 2);
-        const Run r = tool({dir() + QStringLiteral("/none"), QStringLiteral("list")});
+        const Run r = tool({QStringLiteral("mailbox"), dir() + QStringLiteral("/none"),
+                            QStringLiteral("list")});
         QCOMPARE(r.code, 1);
         QVERIFY(r.err.startsWith(QStringLiteral("There is no store")));
     }

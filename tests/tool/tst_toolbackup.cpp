@@ -1,4 +1,5 @@
 // bfmail-tool backup, restore and archive, run as a user runs them.
+#include "ToolRun.h"
 #include "store/TDataForm.h"
 
 #include <QDate>
@@ -13,21 +14,6 @@ using namespace bf;
 namespace
 {
 
-struct Run {
-    int code;
-    QString out;
-    QString err;
-};
-
-Run tool(const QStringList &args)
-{
-    QProcess p;
-    p.start(qEnvironmentVariable("BF_TOOL"), args);
-    if (!p.waitForFinished(60000))
-        return {-1, QString(), QStringLiteral("did not finish")};
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
 
 qint64 inCount(const QString &folder)
 {

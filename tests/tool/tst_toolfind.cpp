@@ -1,5 +1,6 @@
 // bfmail-tool find, run as a user runs it: both forms, the output lines, the
 // no-results text and the exit codes.
+#include "ToolRun.h"
 #include "MessageStoreFixture.h"
 #include "mailboxes/CustomMailboxes.h"
 
@@ -7,27 +8,6 @@
 #include <QTest>
 
 using namespace bf;
-
-namespace
-{
-
-struct Run {
-    int code;
-    QString out;
-    QString err;
-};
-
-Run tool(const QStringList &args)
-{
-    QProcess p;
-    p.start(qEnvironmentVariable("BF_TOOL"), args);
-    if (!p.waitForFinished(60000))
-        return {-1, QString(), QStringLiteral("did not finish")};
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
-
-} // namespace
 
 class TstToolFind : public QObject
 {

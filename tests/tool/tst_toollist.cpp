@@ -1,4 +1,5 @@
 // bfmail-tool list and seed, run as a user runs them.
+#include "ToolRun.h"
 #include "store/TDataForm.h"
 
 #include <QDir>
@@ -7,27 +8,6 @@
 #include <QTest>
 
 using namespace bf;
-
-namespace
-{
-
-struct Run {
-    int code;
-    QString out;
-    QString err;
-};
-
-Run tool(const QStringList &args)
-{
-    QProcess p;
-    p.start(qEnvironmentVariable("BF_TOOL"), args);
-    if (!p.waitForFinished(60000))
-        return {-1, QString(), QStringLiteral("did not finish")};
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
-
-} // namespace
 
 class TstToolList : public QObject
 {
