@@ -21,24 +21,6 @@ namespace bf
 namespace
 {
 
-// HasAttc as the table object reads a boolean: a number is true when it is
-// not zero, a text when it says "true" or holds a non-zero number.
-bool booleanValue(const Statement &st, int column)
-{
-    switch (st.type(column)) {
-    case SQLITE_INTEGER:
-        return st.integer(column) != 0;
-    case SQLITE_FLOAT:
-        return st.value(column).toDouble() != 0;
-    case SQLITE_NULL:
-        return false;
-    default: {
-        const QString s = st.text(column).trimmed();
-        return s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || s.toLongLong() != 0;
-    }
-    }
-}
-
 // The number of entries of the first attachment list of each message of the
 // mailbox, by message ID. MSGID is matched as the filter on the attachment
 // table matches it: a stored number equal to the ID.
@@ -178,7 +160,7 @@ QList<MessageListRow> MessageListLoader::load(TDataForm &data, const QString &ma
             const std::string_view msg =
                 scan->type(4) == SQLITE_NULL ? std::string_view() : scan->utf8(4);
             row.characters = utf16Length(hdrs) + utf16Length(msg);
-            if (booleanValue(*scan, 5))
+            if (scan->boolean(5))
                 withAttachments.append(rows.size());
             rows.append(std::move(row));
         }

@@ -18,23 +18,6 @@ namespace bf
 namespace
 {
 
-// HasAttc as the table object reads a boolean.
-bool booleanValue(const Statement &st, int column)
-{
-    switch (st.type(column)) {
-    case SQLITE_INTEGER:
-        return st.integer(column) != 0;
-    case SQLITE_FLOAT:
-        return st.value(column).toDouble() != 0;
-    case SQLITE_NULL:
-        return false;
-    default: {
-        const QString s = st.text(column).trimmed();
-        return s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || s.toLongLong() != 0;
-    }
-    }
-}
-
 // The labels of the find dialog's header fields, places 3 to 8.
 constexpr std::string_view FieldLabels[] = {
     "From: ", "To: ", "Cc: ", "Bcc: ", "Date: ", "Subject: "};
@@ -157,7 +140,7 @@ bool MessageSearch::step(int rows)
                 const qint64 id = m_scan->integer(1);
                 const std::string_view hdrs = column(*m_scan, 3);
                 const std::string_view msg = column(*m_scan, 4);
-                const bool hasAttc = booleanValue(*m_scan, 5);
+                const bool hasAttc = m_scan->boolean(5);
                 m_bytes += qint64(hdrs.size() + msg.size());
                 std::string_view attcs;
                 if (needsAttachments() && hasAttc)

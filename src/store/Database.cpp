@@ -139,6 +139,22 @@ bool Statement::isNull(int i) const { return sqlite3_column_type(m_stmt, i) == S
 
 int Statement::type(int i) const { return sqlite3_column_type(m_stmt, i); }
 
+bool Statement::boolean(int i) const
+{
+    switch (type(i)) {
+    case SQLITE_INTEGER:
+        return integer(i) != 0;
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(m_stmt, i) != 0;
+    case SQLITE_NULL:
+        return false;
+    default: {
+        const QString s = text(i).trimmed();
+        return s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || s.toLongLong() != 0;
+    }
+    }
+}
+
 std::string_view Statement::utf8(int i) const
 {
     const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));

@@ -40,6 +40,10 @@ public:
     // The engine's type of the value: SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT,
     // SQLITE_BLOB or SQLITE_NULL.
     int type(int i) const;
+    // The value as the table object reads a boolean (HasAttc): a number is
+    // true when it is not zero, a text when it says "true" or holds a
+    // non-zero number, NULL is false.
+    bool boolean(int i) const;
     // The value as UTF-8 bytes without a copy, for readers that scan many rows.
     // The view is valid until the next step() or reset().
     std::string_view utf8(int i) const;
