@@ -38,11 +38,10 @@ PrintController::PrintController(TMainForm &main)
     main.onTriggered({MainAction::Save}, [this] { save(); });
     if (ComposeController *compose = ComposeController::of(main)) {
         ComposerHooks &hooks = compose->hooks();
-        hooks.print = [this](TNewMessageFrm &f) { m_main.run([this, &f] { printComposer(f); }); };
-        hooks.printPreview = [this](TNewMessageFrm &f) {
-            m_main.run([this, &f] { previewComposer(f); });
-        };
-        hooks.printSetup = [this](TNewMessageFrm &) { m_main.run([this] { printSetup(); }); };
+        // The composer runs its hooks under its own error box.
+        hooks.print = [this](TNewMessageFrm &f) { printComposer(f); };
+        hooks.printPreview = [this](TNewMessageFrm &f) { previewComposer(f); };
+        hooks.printSetup = [this](TNewMessageFrm &) { printSetup(); };
     }
 }
 

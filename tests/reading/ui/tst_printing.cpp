@@ -12,8 +12,14 @@
 #include "reading/ui/TInBoxFrm.h"
 #include "reading/ui/TMainForm.h"
 #include "reading/ui/TPrintPreviewFrm.h"
+#include "compose/ui/ComposerEditor.h"
+#include "compose/ui/TNewMessageFrm.h"
+#include "search/SearchHit.h"
+#include "search/ui/TSearchResFrmBx.h"
+#include "settings/AccountList.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPrintPreviewWidget>
@@ -266,13 +272,62 @@ private slots:
         QVERIFY(m_dialogs->allUsed());
     }
 
-    void composerPrintHooksAreInstalled()
+    void composerPrintsAndPreviewsItsBody()
     {
+        AccountRecord account;
+        account.realName = QStringLiteral("Ann");
+        account.email = QStringLiteral("ann@example.com");
+        AccountList(m_store->settings()).add(account);
         start();
-        ComposerHooks &hooks = ComposeController::of(main())->hooks();
-        QVERIFY(hooks.print);
-        QVERIFY(hooks.printPreview);
-        QVERIFY(hooks.printSetup);
+        const QString path = m_out.filePath(QStringLiteral("composer.pdf"));
+        printing().printDialog = [path](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+            return true;
+        };
+        bool previewed = false;
+        printing().previewWindow().showHook = [&previewed](TPrintPreviewFrm &w) {
+            previewed = true;
+            QCOMPARE(w.windowTitle(), QStringLiteral("Print preview of document - Plans"));
+            QVERIFY(w.job().header.startsWith(QStringLiteral("Ann <ann@example.com> - Plans - ")));
+            QCOMPARE(w.job().lines, QStringList({QStringLiteral("first"), QStringLiteral("second")}));
+            QCOMPARE(w.pageCount(), 1);
+        };
+        ComposeController::of(main())->setExecHook([](QDialog &dialog) {
+            auto &frm = static_cast<TNewMessageFrm &>(dialog);
+            frm.subjectField()->setText(QStringLiteral("Plans"));
+            frm.bodyEditor()->setPlainText(QStringLiteral("first\nsecond"));
+            frm.printPreview();
+            frm.print();
+            return int(QDialog::Rejected);
+        });
+        main().action(MainAction::NewMessage)->trigger();
+        QVERIFY(previewed);
+        const QStringList pages = pdfPages(path);
+        QCOMPARE(pages.size(), 1);
+        QVERIFY2(pages[0].contains(QStringLiteral("Ann <ann@example.com> - Plans - ")),
+                 qPrintable(pages[0]));
+        QVERIFY(pages[0].contains(QStringLiteral("first")));
+        QVERIFY(pages[0].contains(QStringLiteral("Page 1 of 1")));
+    }
+
+    void searchResultsWindowPrintsItsMessage()
+    {
+        const qint64 id = m_store->add(In, Hdrs, QStringLiteral("found text"), 1);
+        start();
+        auto *results = new TSearchResFrmBx(main().data(), main().settings(), main().dialogs());
+        main().addChildWindow(results);
+        SearchHit hit;
+        hit.mailbox = In;
+        hit.id = id;
+        results->addHit(hit);
+        results->selectRow(0);
+        QCOMPARE(main().activeChild(), results);
+        const std::optional<MessagePrintJob> job = printing().prepare();
+        QVERIFY(job);
+        QCOMPARE(job->header, QStringLiteral("Search result"));
+        QCOMPARE(job->lines.last(), QStringLiteral("found text"));
+        QCOMPARE(job->lines.first(), QStringLiteral("From: a@x"));
     }
 
     void unwritablePdfNamesTheFile()
