@@ -186,7 +186,9 @@ private slots:
         window()->selectRow(0);
         bool shown = false;
         TPrintPreviewFrm &frm = printing().previewWindow();
-        frm.showHook = [&shown](TPrintPreviewFrm &w) {
+        const QString path = m_out.filePath(QStringLiteral("preview.pdf"));
+        QPrinter &printer = printing().printer();
+        frm.showHook = [&shown, &printer, path](TPrintPreviewFrm &w) {
             shown = true;
             QCOMPARE(w.windowTitle(), QStringLiteral("Print preview of document - Mailbox: In"));
             QCOMPARE(w.pageCount(), 2);
@@ -215,6 +217,13 @@ private slots:
             QCOMPARE(w.statusText(), QStringLiteral(" Page: 2 of 2"));
             w.button(TPrintPreviewFrm::PreviousPage)->click();
             QCOMPARE(w.statusText(), QStringLiteral(" Page: 1 of 2"));
+            // "Print" prints at once, with no dialog.
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+            w.button(TPrintPreviewFrm::Print)->click();
+            const QStringList pages = pdfPages(path);
+            QCOMPARE(pages.size(), 2);
+            QVERIFY(pages[1].contains(QStringLiteral("Page 2 of 2")));
             w.button(TPrintPreviewFrm::Close)->click();
             QVERIFY(!w.isVisible());
         };
