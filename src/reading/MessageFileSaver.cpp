@@ -21,8 +21,8 @@ QString fileName(const QString &name, Format format)
     return name + (format == Format::RichText ? QStringLiteral(".rtf") : QStringLiteral(".txt"));
 }
 
-void write(const QString &path, const QStringList &lines, Format format,
-           const QString &fontFamily, int pointSize)
+void write(const QString &path, const QStringList &lines, Format format, const QString &fontFamily,
+           int pointSize)
 {
     QByteArray bytes;
     if (format == Format::RichText) {

@@ -31,8 +31,8 @@ private slots:
     void plainMessageIsSummaryAndBody()
     {
         const QStringList body{QStringLiteral("line 1"), QStringLiteral("\tline 2")};
-        const MessagePrintJob job = MessagePrintJob::forMessage(QStringLiteral("Mailbox: In"), Hdrs,
-                                                                body, QString());
+        const MessagePrintJob job =
+            MessagePrintJob::forMessage(QStringLiteral("Mailbox: In"), Hdrs, body, QString());
         QCOMPARE(job.title, QStringLiteral("Mailbox: In"));
         QCOMPARE(job.header, QStringLiteral("Mailbox: In"));
         QCOMPARE(job.footer, QStringLiteral("Page $PAGENUM$ of $PAGECOUNT$"));
@@ -49,17 +49,18 @@ private slots:
     void htmlMessagePrintsTheConvertedText_data()
     {
         QTest::addColumn<QString>("body");
-        QTest::newRow("received html") << QStringLiteral("<html><body>Hello<br>World</body></html>");
+        QTest::newRow("received html")
+            << QStringLiteral("<html><body>Hello<br>World</body></html>");
         QTest::newRow("saved html marker") << QStringLiteral("[+++Cannot displ html: *x.htm*+++]");
     }
     void htmlMessagePrintsTheConvertedText()
     {
         QFETCH(QString, body);
         const QString html = QStringLiteral("<html><body>Hello<br>World</body></html>");
-        const MessagePrintJob job = MessagePrintJob::forMessage(
-            QStringLiteral("Search result"), Hdrs, splitLines(body), html);
-        const QStringList expected =
-            MessageText::headerSummary(Hdrs) + QStringList{QStringLiteral("Hello"), QStringLiteral("World")};
+        const MessagePrintJob job = MessagePrintJob::forMessage(QStringLiteral("Search result"),
+                                                                Hdrs, splitLines(body), html);
+        const QStringList expected = MessageText::headerSummary(Hdrs) +
+                                     QStringList{QStringLiteral("Hello"), QStringLiteral("World")};
         QCOMPARE(job.lines, expected);
     }
 
@@ -110,7 +111,8 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("letter.rtf"));
-        MessageFileSaver::write(path, {QStringLiteral("From: \u00e6"), QString(), QStringLiteral("x")},
+        MessageFileSaver::write(path,
+                                {QStringLiteral("From: \u00e6"), QString(), QStringLiteral("x")},
                                 MessageFileSaver::Format::PlainText);
         QCOMPARE(read(path), QStringLiteral("From: \u00e6\n\nx\n").toUtf8());
     }
@@ -132,7 +134,8 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("no/such/folder/letter.txt"));
         try {
-            MessageFileSaver::write(path, {QStringLiteral("x")}, MessageFileSaver::Format::PlainText);
+            MessageFileSaver::write(path, {QStringLiteral("x")},
+                                    MessageFileSaver::Format::PlainText);
             QFAIL("no error");
         } catch (const Error &e) {
             QVERIFY2(e.message().startsWith(QStringLiteral("The file %1 could not be written")

@@ -52,7 +52,8 @@ private slots:
         // (The window-system layer may warn on stderr about its environment.)
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(r.out, QStringLiteral("2\n"));
-        const Run text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf(), QStringLiteral("-")});
+        const Run text = run(QStringLiteral("pdftotext"),
+                             {QStringLiteral("-layout"), pdf(), QStringLiteral("-")});
         QCOMPARE(text.code, 0);
         const QStringList pages = text.out.split(QLatin1Char('\f'));
         QVERIFY(pages.size() >= 2);
@@ -74,7 +75,8 @@ private slots:
         QCOMPARE(r.out, QStringLiteral("1\n"));
         const Run info = run(QStringLiteral("pdfinfo"), {pdf()});
         QVERIFY2(info.out.contains(QStringLiteral("612 x 792 pts")), qPrintable(info.out));
-        const Run text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf(), QStringLiteral("-")});
+        const Run text = run(QStringLiteral("pdftotext"),
+                             {QStringLiteral("-layout"), pdf(), QStringLiteral("-")});
         QVERIFY(text.out.contains(QStringLiteral("Hello")));
         QVERIFY(!text.out.contains(QStringLiteral("<html>")));
     }
@@ -87,8 +89,9 @@ private slots:
         QTest::newRow("unknown page size")
             << QStringList{QStringLiteral("--page-size"), QStringLiteral("Huge")} << 2
             << QStringLiteral("Unknown page size \"Huge\".");
-        QTest::newRow("no such message") << QStringList{QStringLiteral("ID=99")} << 1
-                                         << QStringLiteral("There is no message 99 in the mailbox In.");
+        QTest::newRow("no such message")
+            << QStringList{QStringLiteral("ID=99")} << 1
+            << QStringLiteral("There is no message 99 in the mailbox In.");
     }
     void badInput()
     {
@@ -101,7 +104,8 @@ private slots:
             idText = args.takeFirst().mid(3);
         }
         const Run r = tool(QStringList{QStringLiteral("print"), m_store->folder(), In, idText,
-                                       QStringLiteral("--pdf"), pdf()} + args);
+                                       QStringLiteral("--pdf"), pdf()} +
+                           args);
         QCOMPARE(r.code, code);
         QVERIFY2(r.err.contains(err), qPrintable(r.err));
     }
@@ -117,7 +121,8 @@ private slots:
         QFETCH(bool, rtf);
         const qint64 id = m_store->add(In, Hdrs, QStringLiteral("Gr\u00fc\u00dfe\r\n{x}"));
         const QString file = m_out.filePath(QStringLiteral("out"));
-        QStringList args{QStringLiteral("export"), m_store->folder(), In, QString::number(id), file};
+        QStringList args{QStringLiteral("export"), m_store->folder(), In, QString::number(id),
+                         file};
         if (rtf)
             args << QStringLiteral("--rtf");
         const Run r = tool(args);
@@ -141,7 +146,8 @@ private slots:
     {
         const qint64 id = m_store->add(In, Hdrs, QStringLiteral("x"));
         const QString file = m_out.filePath(QStringLiteral("no/such/out.txt"));
-        const Run r = tool({QStringLiteral("export"), m_store->folder(), In, QString::number(id), file});
+        const Run r =
+            tool({QStringLiteral("export"), m_store->folder(), In, QString::number(id), file});
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(QStringLiteral("The file %1 could not be written").arg(file)),
                  qPrintable(r.err));

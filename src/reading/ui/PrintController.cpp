@@ -52,7 +52,10 @@ PrintController *PrintController::of(const TMainForm &main)
     return main.findChild<PrintController *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-void PrintController::createHiddenWindows() { previewWindow(); }
+void PrintController::createHiddenWindows()
+{
+    previewWindow();
+}
 
 TPrintPreviewFrm &PrintController::previewWindow()
 {
@@ -111,7 +114,10 @@ void PrintController::showPreview(const MessagePrintJob &job)
     previewWindow().preview(job, QStringLiteral("Print preview of document - ") + job.title, pages);
 }
 
-void PrintController::printSetup() { pageSetupDialog(*m_printer); }
+void PrintController::printSetup()
+{
+    pageSetupDialog(*m_printer);
+}
 
 void PrintController::save()
 {
@@ -144,8 +150,8 @@ void PrintController::printComposer(TNewMessageFrm &composer)
 {
     if (!printDialog(*m_printer))
         return;
-    PrintJobRenderer(composerJob(composer)).print(*m_printer,
-                                                  PrintJobRenderer::targetName(*m_printer));
+    PrintJobRenderer(composerJob(composer))
+        .print(*m_printer, PrintJobRenderer::targetName(*m_printer));
 }
 
 void PrintController::previewComposer(TNewMessageFrm &composer)

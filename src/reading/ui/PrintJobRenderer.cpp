@@ -12,7 +12,9 @@
 namespace bf
 {
 
-PrintJobRenderer::PrintJobRenderer(MessagePrintJob job) : m_job(std::move(job)) {}
+PrintJobRenderer::PrintJobRenderer(MessagePrintJob job) : m_job(std::move(job))
+{
+}
 
 PrintJobRenderer::~PrintJobRenderer() = default;
 
@@ -96,10 +98,10 @@ void PrintJobRenderer::drawPage(QPainter &painter, int page, int pageCount, doub
     painter.drawText(QRectF(left, m_job.headerMargin * m_mm, right - left, headerHeight),
                      Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, m_job.header);
     const double footerHeight = (m_job.bottomMargin - m_job.footerMargin) * m_mm;
-    painter.drawText(QRectF(left, height - m_job.footerMargin * m_mm - footerHeight, right - left,
-                            footerHeight),
-                     Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine,
-                     MessagePrintJob::pageText(m_job.footer, page + 1, pageCount));
+    painter.drawText(
+        QRectF(left, height - m_job.footerMargin * m_mm - footerHeight, right - left, footerHeight),
+        Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine,
+        MessagePrintJob::pageText(m_job.footer, page + 1, pageCount));
 
     double y = m_job.topMargin * m_mm;
     const double x = m_job.leftMargin * mmX;

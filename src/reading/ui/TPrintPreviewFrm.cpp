@@ -81,8 +81,12 @@ TPrintPreviewFrm::TPrintPreviewFrm(QPrinter &printer, QWidget *parent)
     });
     connect(m_preview, &QPrintPreviewWidget::previewChanged, this, [this] { updateStatus(); });
     connect(m_buttons[FullPage], &QToolButton::clicked, m_preview, &QPrintPreviewWidget::fitInView);
-    connect(m_buttons[FillWindow], &QToolButton::clicked, m_preview, &QPrintPreviewWidget::fitToWidth);
-    connect(m_buttons[FirstPage], &QToolButton::clicked, this, [this] { m_preview->setCurrentPage(1); updateStatus(); });
+    connect(m_buttons[FillWindow], &QToolButton::clicked, m_preview,
+            &QPrintPreviewWidget::fitToWidth);
+    connect(m_buttons[FirstPage], &QToolButton::clicked, this, [this] {
+        m_preview->setCurrentPage(1);
+        updateStatus();
+    });
     connect(m_buttons[PreviousPage], &QToolButton::clicked, this, [this] {
         m_preview->setCurrentPage(qMax(1, m_preview->currentPage() - 1));
         updateStatus();
@@ -129,13 +133,15 @@ void TPrintPreviewFrm::preview(const MessagePrintJob &job, const QString &captio
     }
 }
 
-QString TPrintPreviewFrm::statusText() const { return m_pagePanel->text(); }
+QString TPrintPreviewFrm::statusText() const
+{
+    return m_pagePanel->text();
+}
 
 void TPrintPreviewFrm::updateStatus()
 {
-    m_pagePanel->setText(QStringLiteral(" Page: %1 of %2")
-                             .arg(qMax(1, m_preview->currentPage()))
-                             .arg(m_pageCount));
+    m_pagePanel->setText(
+        QStringLiteral(" Page: %1 of %2").arg(qMax(1, m_preview->currentPage())).arg(m_pageCount));
 }
 
 void TPrintPreviewFrm::printNow()

@@ -42,8 +42,9 @@ Loaded load(const QString &folder, const QString &mailbox, const QString &id)
     loaded.shown = viewer.show(mailbox, id, 0, MessageViewer::StatusUpdate::Leave);
     if (!loaded.shown.found)
         throw Error(QStringLiteral("There is no message %1 in the mailbox %2.").arg(id, mailbox));
-    const QString font = settings.readString(QStringLiteral("ApplicationOpt"),
-                                             QStringLiteral("FontT"), QString()).trimmed();
+    const QString font =
+        settings.readString(QStringLiteral("ApplicationOpt"), QStringLiteral("FontT"), QString())
+            .trimmed();
     if (!font.isEmpty()) {
         loaded.fontFamily = font;
         loaded.fontSize =
@@ -56,8 +57,8 @@ std::optional<QPageSize> pageSizeNamed(const QString &name)
 {
     for (int i = 0; i <= int(QPageSize::LastPageSize); ++i) {
         const QPageSize size{QPageSize::PageSizeId(i)};
-        if (size.isValid() && (size.key().compare(name, Qt::CaseInsensitive) == 0
-                               || size.name().compare(name, Qt::CaseInsensitive) == 0))
+        if (size.isValid() && (size.key().compare(name, Qt::CaseInsensitive) == 0 ||
+                               size.name().compare(name, Qt::CaseInsensitive) == 0))
             return size;
     }
     return std::nullopt;
@@ -72,7 +73,8 @@ static int print(const QStringList &args)
                            QStringLiteral("Writes the print job of message ID of MAILBOX in the "
                                           "program folder DIR as a PDF file and prints its number "
                                           "of pages."));
-    line.addOption(QStringLiteral("pdf"), QStringLiteral("FILE"), QStringLiteral("The PDF file to write."));
+    line.addOption(QStringLiteral("pdf"), QStringLiteral("FILE"),
+                   QStringLiteral("The PDF file to write."));
     line.addOption(QStringLiteral("page-size"), QStringLiteral("NAME"),
                    QStringLiteral("The paper: A4 (the default), Letter, Legal, A5, ..."));
     if (const std::optional<int> rc = line.parse(args, 3, 3))
@@ -88,9 +90,9 @@ static int print(const QStringList &args)
     }
     const QString mailbox = line.positional().at(1);
     const Loaded loaded = load(line.positional().at(0), mailbox, line.positional().at(2));
-    const MessagePrintJob job = MessagePrintJob::forMessage(
-        QStringLiteral("Mailbox: ") + mailbox, loaded.shown.headerLines, loaded.shown.bodyLines,
-        loaded.shown.htmlBuffer);
+    const MessagePrintJob job =
+        MessagePrintJob::forMessage(QStringLiteral("Mailbox: ") + mailbox, loaded.shown.headerLines,
+                                    loaded.shown.bodyLines, loaded.shown.htmlBuffer);
 
     const QString file = line.value(QStringLiteral("pdf"));
     QPdfWriter writer(file);
@@ -112,7 +114,8 @@ static int exportMessage(const QStringList &args)
     line.addFlag(QStringLiteral("rtf"), QStringLiteral("Write a rich-text document."));
     if (const std::optional<int> rc = line.parse(args, 4, 4))
         return *rc;
-    const Loaded loaded = load(line.positional().at(0), line.positional().at(1), line.positional().at(2));
+    const Loaded loaded =
+        load(line.positional().at(0), line.positional().at(1), line.positional().at(2));
     MessageFileSaver::write(line.positional().at(3), loaded.shown.paneLines,
                             line.isSet(QStringLiteral("rtf")) ? MessageFileSaver::Format::RichText
                                                               : MessageFileSaver::Format::PlainText,

@@ -6,14 +6,14 @@
 
 #include "common/Error.h"
 #include "compose/ui/ComposeController.h"
+#include "compose/ui/ComposerEditor.h"
+#include "compose/ui/TNewMessageFrm.h"
 #include "reading/ui/PrintController.h"
 #include "reading/ui/PrintJobRenderer.h"
 #include "reading/ui/ProgramSession.h"
 #include "reading/ui/TInBoxFrm.h"
 #include "reading/ui/TMainForm.h"
 #include "reading/ui/TPrintPreviewFrm.h"
-#include "compose/ui/ComposerEditor.h"
-#include "compose/ui/TNewMessageFrm.h"
 #include "search/SearchHit.h"
 #include "search/ui/TSearchResFrmBx.h"
 #include "settings/AccountList.h"
@@ -150,6 +150,38 @@ private slots:
         QCOMPARE(asked, 1);
     }
 
+    void printerErrorNamesThePrinter()
+    {
+        m_store->add(In, Hdrs, QStringLiteral("x"), 1);
+        start();
+        window()->selectRow(0);
+        const QString path = m_out.filePath(QStringLiteral("missing/print.pdf"));
+        printing().printDialog = [path](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+            return true;
+        };
+        m_dialogs->expectError(QStringLiteral("Could not print to %1.").arg(path),
+                               applicationTitle());
+        main().action(MainAction::Print)->trigger();
+        QVERIFY(m_dialogs->allUsed());
+    }
+
+    void printSetupShowsThePageSetupDialog()
+    {
+        start();
+        int asked = 0;
+        QPrinter *seen = nullptr;
+        printing().pageSetupDialog = [&](QPrinter &printer) {
+            ++asked;
+            seen = &printer;
+            return true;
+        };
+        main().action(MainAction::PrintSetup)->trigger();
+        QCOMPARE(asked, 1);
+        QCOMPARE(seen, &printing().printer());
+    }
+
     void refusalsWithoutSelectedMessage_data()
     {
         QTest::addColumn<int>("action");
@@ -198,10 +230,14 @@ private slots:
             QCOMPARE(w.statusText(), QStringLiteral(" Page: 1 of 2"));
             QCOMPARE(w.previewWidget()->pageCount(), 2);
             const QStringList hints{QStringLiteral("View full page (100 % view)"),
-                                    QStringLiteral("Fill window"), QStringLiteral("First page"),
-                                    QStringLiteral("Previous page"), QStringLiteral("Next page"),
-                                    QStringLiteral("Last page"), QStringLiteral("Zoom inn"),
-                                    QStringLiteral("Zoom out"), QStringLiteral("Print")};
+                                    QStringLiteral("Fill window"),
+                                    QStringLiteral("First page"),
+                                    QStringLiteral("Previous page"),
+                                    QStringLiteral("Next page"),
+                                    QStringLiteral("Last page"),
+                                    QStringLiteral("Zoom inn"),
+                                    QStringLiteral("Zoom out"),
+                                    QStringLiteral("Print")};
             for (int i = 0; i < hints.size(); ++i)
                 QCOMPARE(w.button(TPrintPreviewFrm::Button(i))->toolTip(), hints[i]);
             QCOMPARE(w.button(TPrintPreviewFrm::Close)->text(), QStringLiteral("Close window"));
@@ -299,7 +335,8 @@ private slots:
             previewed = true;
             QCOMPARE(w.windowTitle(), QStringLiteral("Print preview of document - Plans"));
             QVERIFY(w.job().header.startsWith(QStringLiteral("Ann <ann@example.com> - Plans - ")));
-            QCOMPARE(w.job().lines, QStringList({QStringLiteral("first"), QStringLiteral("second")}));
+            QCOMPARE(w.job().lines,
+                     QStringList({QStringLiteral("first"), QStringLiteral("second")}));
             QCOMPARE(w.pageCount(), 1);
         };
         ComposeController::of(main())->setExecHook([](QDialog &dialog) {
