@@ -48,6 +48,20 @@ public:
                              const QString &filter) = 0;
     virtual QString chooseFolder(const QString &caption, const QString &folder) = 0;
 
+    // A save chooser offering several filters (Qt's "A (*.a);;B (*.b)"): the
+    // chosen file and the number of the filter chosen, counted from 1; an
+    // empty file when cancelled. It asks before an existing file is
+    // replaced. By default it is saveFile() with the first filter.
+    struct SaveChoice {
+        QString file;
+        int filter = 1;
+    };
+    virtual SaveChoice saveFileAs(const QString &caption, const QString &suggested,
+                                  const QString &filter)
+    {
+        return {saveFile(caption, suggested, filter), 1};
+    }
+
     // The password prompt ("Enter password"): shows one line of information
     // above a masked edit box. Returns the text as typed, or std::nullopt when
     // the user cancels. The window layer answers with its own prompt window;

@@ -4,6 +4,9 @@
 #include "common/Error.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <memory>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,7 +27,17 @@ static int help()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Laying out pages needs fonts, so "print" runs as a GUI application,
+    // without a window system unless one is asked for.
+    std::unique_ptr<QCoreApplication> application;
+    if (argc > 1 && qstrcmp(argv[1], "print") == 0) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication &app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("bfmail-tool"));
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || (args.first() == QLatin1String("help") && args.size() == 1)

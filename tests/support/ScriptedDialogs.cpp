@@ -75,6 +75,15 @@ ScriptedDialogs &ScriptedDialogs::expectSaveFile(const QString &caption, const Q
     return *this;
 }
 
+ScriptedDialogs &ScriptedDialogs::expectSaveFileAs(const QString &caption, const QString &answer,
+                                                   int filter)
+{
+    Step s{Kind::SaveFile, QString(), caption, Icon::None, {}, NoButton, answer, {}};
+    s.filter = filter;
+    m_script.append(s);
+    return *this;
+}
+
 ScriptedDialogs &ScriptedDialogs::expectChooseFolder(const QString &caption, const QString &answer)
 {
     Step s{Kind::ChooseFolder, QString(), caption, Icon::None, {}, NoButton, answer, {}};
@@ -152,6 +161,15 @@ QString ScriptedDialogs::saveFile(const QString &caption, const QString &, const
 {
     auto s = take(Kind::SaveFile, QString(), caption);
     return s ? s->textAnswer.value_or(QString()) : QString();
+}
+
+bf::Dialogs::SaveChoice ScriptedDialogs::saveFileAs(const QString &caption, const QString &,
+                                                    const QString &)
+{
+    auto s = take(Kind::SaveFile, QString(), caption);
+    if (!s)
+        return {};
+    return {s->textAnswer.value_or(QString()), s->filter};
 }
 
 QString ScriptedDialogs::chooseFolder(const QString &caption, const QString &)

@@ -29,6 +29,9 @@ public:
     ScriptedDialogs &expectOpenFile(const QString &caption, const QString &answer);
     ScriptedDialogs &expectOpenFiles(const QString &caption, const QStringList &answer);
     ScriptedDialogs &expectSaveFile(const QString &caption, const QString &answer);
+    // A save chooser with filters, answered with a file and the filter
+    // chosen (counted from 1); saveFile() may answer it too.
+    ScriptedDialogs &expectSaveFileAs(const QString &caption, const QString &answer, int filter);
     ScriptedDialogs &expectChooseFolder(const QString &caption, const QString &answer);
     // The password prompt with exactly this information line; std::nullopt
     // answers Cancel.
@@ -57,6 +60,8 @@ public:
     QString saveFile(const QString &caption, const QString &suggested,
                      const QString &filter) override;
     QString chooseFolder(const QString &caption, const QString &folder) override;
+    SaveChoice saveFileAs(const QString &caption, const QString &suggested,
+                          const QString &filter) override;
     bool acceptCertificate(const bf::ServerCertificate &certificate) override;
     std::optional<QString> enterPassword(const QString &information) override;
 
@@ -80,6 +85,7 @@ private:
         Button button = NoButton;
         std::optional<QString> textAnswer;
         QStringList listAnswer;
+        int filter = 1;
     };
 
     // Takes the next step if it is of this kind; fails the test otherwise.

@@ -71,6 +71,16 @@ QString WidgetDialogs::saveFile(const QString &caption, const QString &suggested
     return QFileDialog::getSaveFileName(m_parent, caption, suggested, filter);
 }
 
+Dialogs::SaveChoice WidgetDialogs::saveFileAs(const QString &caption, const QString &suggested,
+                                              const QString &filter)
+{
+    QString selected;
+    SaveChoice choice;
+    choice.file = QFileDialog::getSaveFileName(m_parent, caption, suggested, filter, &selected);
+    choice.filter = qMax(1, int(filter.split(QStringLiteral(";;")).indexOf(selected)) + 1);
+    return choice;
+}
+
 QString WidgetDialogs::chooseFolder(const QString &caption, const QString &folder)
 {
     return QFileDialog::getExistingDirectory(m_parent, caption, folder);

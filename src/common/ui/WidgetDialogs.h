@@ -24,6 +24,8 @@ public:
                           const QString &filter) override;
     QString saveFile(const QString &caption, const QString &suggested,
                      const QString &filter) override;
+    SaveChoice saveFileAs(const QString &caption, const QString &suggested,
+                          const QString &filter) override;
     QString chooseFolder(const QString &caption, const QString &folder) override;
     // Answered with the program's password prompt (TPasswordEnterFrm).
     std::optional<QString> enterPassword(const QString &information) override;

@@ -7,6 +7,7 @@
 #include "compose/ui/SpellMainController.h"
 #include "mailboxes/ui/CustomMailboxCommands.h"
 #include "reading/ui/MessageViewerController.h"
+#include "reading/ui/PrintController.h"
 #include "reading/ui/WindowCommands.h"
 #include "retrieval/ui/CheckMailController.h"
 #include "search/ui/SearchController.h"
@@ -29,6 +30,7 @@ QList<MainController *> installMainControllers(TMainForm &main)
         new CustomMailboxCommands(main),
         new ComposeController(main),
         new SpellMainController(main), // after ComposeController: it plugs into the composer
+        new PrintController(main),     // after ComposeController: it plugs into the composer
         new BackupController(main),
         new StoreHealthController(main),
         new AddressBookCommands(main),

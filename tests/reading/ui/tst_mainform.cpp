@@ -814,7 +814,9 @@ private slots:
                       {"listForward", MainAction::Forward}, {"listPrint", MainAction::Print},
                       {"listSave", MainAction::Save},       {"listEdit", MainAction::Edit},
                       {"listDelete", MainAction::Delete}};
-        // Delete with nothing selected refuses.
+        // Print, Save and Delete with nothing selected refuse.
+        m_dialogs->expectInformation(QStringLiteral("Please select message to print first."));
+        m_dialogs->expectInformation(QStringLiteral("Please select message to save first."));
         m_dialogs->expectInformation(QStringLiteral("Please select message to delete first."));
         for (const auto &w : wiring) {
             QSignalSpy spy(main().action(w.command), &QAction::triggered);
