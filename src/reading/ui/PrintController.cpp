@@ -5,7 +5,8 @@
 #include "compose/ui/ComposerEditor.h"
 #include "compose/ui/TNewMessageFrm.h"
 #include "reading/MessageFileSaver.h"
-#include "reading/ui/PrintJobRenderer.h"
+#include "reading/render/PrintJobRenderer.h"
+#include "reading/ui/PrinterTarget.h"
 #include "reading/ui/TInBoxFrm.h"
 #include "reading/ui/TMainForm.h"
 #include "reading/ui/TPrintPreviewFrm.h"
@@ -97,7 +98,7 @@ void PrintController::print()
     // The dialog may have let another window become active: print what is
     // active now.
     if (const std::optional<MessagePrintJob> job = prepare())
-        PrintJobRenderer(*job).print(*m_printer, PrintJobRenderer::targetName(*m_printer));
+        PrintJobRenderer(*job).print(*m_printer, printerTargetName(*m_printer));
 }
 
 void PrintController::printPreview()
@@ -151,7 +152,7 @@ void PrintController::printComposer(TNewMessageFrm &composer)
     if (!printDialog(*m_printer))
         return;
     PrintJobRenderer(composerJob(composer))
-        .print(*m_printer, PrintJobRenderer::targetName(*m_printer));
+        .print(*m_printer, printerTargetName(*m_printer));
 }
 
 void PrintController::previewComposer(TNewMessageFrm &composer)

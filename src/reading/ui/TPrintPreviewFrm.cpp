@@ -1,7 +1,8 @@
 #include "TPrintPreviewFrm.h"
 
 #include "common/Error.h"
-#include "reading/ui/PrintJobRenderer.h"
+#include "reading/render/PrintJobRenderer.h"
+#include "reading/ui/PrinterTarget.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -75,7 +76,7 @@ TPrintPreviewFrm::TPrintPreviewFrm(QPrinter &printer, QWidget *parent)
     connect(m_preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter *printer) {
         // The preview draws into memory; nothing it could report would help.
         try {
-            PrintJobRenderer(m_job).print(*printer, PrintJobRenderer::targetName(*printer));
+            PrintJobRenderer(m_job).print(*printer, printerTargetName(*printer));
         } catch (const Error &) {
         }
     });
@@ -146,7 +147,7 @@ void TPrintPreviewFrm::updateStatus()
 
 void TPrintPreviewFrm::printNow()
 {
-    PrintJobRenderer(m_job).print(m_printer, PrintJobRenderer::targetName(m_printer));
+    PrintJobRenderer(m_job).print(m_printer, printerTargetName(m_printer));
 }
 
 } // namespace bf

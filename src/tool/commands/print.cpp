@@ -6,7 +6,7 @@
 #include "reading/MessageFileSaver.h"
 #include "reading/MessagePrintJob.h"
 #include "reading/MessageViewer.h"
-#include "reading/ui/PrintJobRenderer.h"
+#include "reading/render/PrintJobRenderer.h"
 #include "settings/Settings.h"
 #include "store/MailboxNames.h"
 #include "store/TDataForm.h"

@@ -9,7 +9,7 @@
 #include "compose/ui/ComposerEditor.h"
 #include "compose/ui/TNewMessageFrm.h"
 #include "reading/ui/PrintController.h"
-#include "reading/ui/PrintJobRenderer.h"
+#include "reading/render/PrintJobRenderer.h"
 #include "reading/ui/ProgramSession.h"
 #include "reading/ui/TInBoxFrm.h"
 #include "reading/ui/TMainForm.h"

@@ -2,11 +2,9 @@
 
 #include "common/Error.h"
 
-#include <QDir>
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPrinter>
 #include <QTextOption>
 
 namespace bf
@@ -20,10 +18,10 @@ PrintJobRenderer::~PrintJobRenderer() = default;
 
 static void prepareDevice(QPagedPaintDevice &device)
 {
-    if (auto *printer = dynamic_cast<QPrinter *>(&device))
-        printer->setFullPage(true);
-    else
-        device.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    QPageLayout layout = device.pageLayout();
+    layout.setMode(QPageLayout::FullPageMode);
+    layout.setMargins(QMarginsF(0, 0, 0, 0));
+    device.setPageLayout(layout);
 }
 
 void PrintJobRenderer::layOut(QPagedPaintDevice &device)
@@ -110,15 +108,6 @@ void PrintJobRenderer::drawPage(QPainter &painter, int page, int pageCount, doub
         line.draw(&painter, QPointF(x, y - line.y()));
         y += QFontMetricsF(m_layouts[size_t(v.layout)]->font(), painter.device()).lineSpacing();
     }
-}
-
-QString PrintJobRenderer::targetName(const QPrinter &printer)
-{
-    if (!printer.outputFileName().isEmpty())
-        return QDir::toNativeSeparators(printer.outputFileName());
-    if (!printer.printerName().isEmpty())
-        return QStringLiteral("the printer ") + printer.printerName();
-    return QStringLiteral("the printer");
 }
 
 int PrintJobRenderer::print(QPagedPaintDevice &device, const QString &target)

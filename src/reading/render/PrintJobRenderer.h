@@ -9,7 +9,6 @@
 
 class QPagedPaintDevice;
 class QPainter;
-class QPrinter;
 
 namespace bf
 {
@@ -27,8 +26,8 @@ public:
     ~PrintJobRenderer();
 
     // Draws every page on `device`, which must be new (nothing drawn yet).
-    // A QPrinter is switched to full-page mode (the job's margins count from
-    // the paper's edges); other devices get zero page margins. `target`
+    // The device is switched to full-page mode with zero page margins (the
+    // job's margins count from the paper's edges). `target`
     // names the printer or file in the error thrown (bf::Error) when the
     // device cannot be drawn on. Returns the number of pages.
     int print(QPagedPaintDevice &device, const QString &target);
@@ -38,10 +37,6 @@ public:
     int pageCount(QPagedPaintDevice &device);
 
     const MessagePrintJob &job() const { return m_job; }
-
-    // How errors name a printer: its output file when it prints to one,
-    // otherwise its name ("the printer" when it has none).
-    static QString targetName(const QPrinter &printer);
 
 private:
     struct VisualLine {
