@@ -11,8 +11,8 @@
 namespace bf
 {
 
-TEditMsgFrm::TEditMsgFrm(ComposerEnvironment environment, QWidget *parent)
-    : TNewMessageFrm(std::move(environment), parent)
+TEditMsgFrm::TEditMsgFrm(ComposerEnvironment env, QWidget *parent)
+    : TNewMessageFrm(std::move(env), parent)
 {
     setObjectName(QStringLiteral("editMsgFrm"));
     setWindowTitle(QStringLiteral("Edit message"));
