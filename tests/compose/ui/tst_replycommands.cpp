@@ -1,6 +1,8 @@
 // Reply, Reply to all, Forward and Edit in the real main window: the refusals,
 // the filled composer, the status marks after OK, and the stored-message
 // editor's save-back.
+#include "../../retrieval/StoreFaults.h"
+
 #include "ScriptedDialogs.h"
 
 #include "compose/ui/ComposeController.h"
@@ -274,6 +276,43 @@ private slots:
         QVERIFY(column(QStringLiteral("Queued"), id, QStringLiteral("Hdrs"))
                     .toString()
                     .contains(QStringLiteral("Subject: Plans")));
+    }
+
+    // A store that refuses the attachment list: the error box, the editor
+    // stays open with its contents, and the stored row is unchanged.
+    void editFailureKeepsTheEditorOpen()
+    {
+        qint64 id = 0;
+        QVERIFY(showOne(QStringLiteral("Draft"), &id));
+        m_dialogs->expectQuestion(
+            QStringLiteral("This email is adressed from someone that does not have an account "
+                           "defined in this program! Are you sure you want to edit this "
+                           "message?"),
+            true);
+        const QString hdrs = column(QStringLiteral("Draft"), id, QStringLiteral("Hdrs")).toString();
+        StoreFaults::failNextInserts(main().data().database(), QStringLiteral("Attachm"), 1);
+        m_dialogs->expectError(QStringLiteral("simulated I/O error (write failure)"),
+                               applicationTitle());
+        QStringList seen;
+        ComposeController::of(main())->setExecHook([&](QDialog &dialog) {
+            auto *frm = qobject_cast<TEditMsgFrm *>(&dialog);
+            if (!frm)
+                return int(QDialog::Rejected);
+            TNewMessageFrm::Fields f = frm->fields();
+            f.subject = QStringLiteral("Changed");
+            f.attachments = {QStringLiteral("a.pdf")};
+            frm->fill(f);
+            frm->setResult(-1);
+            frm->action(QStringLiteral("editMessageButton"))->trigger();
+            seen << QString::number(frm->result()) << frm->subjectField()->text()
+                 << QString::number(frm->attachments().size());
+            frm->cancelMessage();
+            return frm->result();
+        });
+        main().action(MainAction::Edit)->trigger();
+        QCOMPARE(seen, (QStringList{u"-1"_s, u"Changed"_s, u"1"_s}));
+        QCOMPARE(column(QStringLiteral("Draft"), id, QStringLiteral("Hdrs")).toString(), hdrs);
+        QCOMPARE(column(QStringLiteral("Draft"), id, QStringLiteral("HasAttc")).toBool(), false);
     }
 };
 
