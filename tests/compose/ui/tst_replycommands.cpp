@@ -15,6 +15,8 @@
 #include "reading/ui/ProgramSession.h"
 #include "reading/ui/TInBoxFrm.h"
 #include "reading/ui/TMainForm.h"
+#include "search/SearchHit.h"
+#include "search/ui/TSearchResFrmBx.h"
 #include "settings/AccountList.h"
 #include "settings/Settings.h"
 #include "store/Database.h"
@@ -313,6 +315,74 @@ private slots:
         QCOMPARE(seen, (QStringList{u"-1"_s, u"Changed"_s, u"1"_s}));
         QCOMPARE(column(QStringLiteral("Draft"), id, QStringLiteral("Hdrs")).toString(), hdrs);
         QCOMPARE(column(QStringLiteral("Draft"), id, QStringLiteral("HasAttc")).toBool(), false);
+    }
+
+    // A search results window: its row is the source, the reply changes only
+    // the row's status text, and Edit asks no account question.
+    TSearchResFrmBx *resultsWith(const QString &mailbox, qint64 *id)
+    {
+        *id = add(mailbox,
+                  QStringLiteral("From: Bob <bob@example.com>\r\nTo: ann@example.com\r\n"
+                                 "Subject: Plans\r\nDate: today\r\n"),
+                  QStringLiteral("text"));
+        auto *w = new TSearchResFrmBx(main().data(), main().settings(), main().dialogs());
+        SearchHit hit;
+        hit.mailbox = mailbox;
+        hit.id = *id;
+        hit.status = 1;
+        hit.from = QStringLiteral("Bob <bob@example.com>");
+        hit.to = QStringLiteral("ann@example.com");
+        hit.subject = QStringLiteral("Plans");
+        hit.sentAt = QStringLiteral("today");
+        hit.attach = QStringLiteral("no");
+        w->addHit(hit);
+        main().addChildWindow(w);
+        // As the search command wires the windows it opens.
+        TMainForm *form = &main();
+        connect(w, &TSearchResFrmBx::messageButtonsChanged, form,
+                [form](bool enabled) { form->setMessageButtonsEnabled(enabled); });
+        w->selectRow(0);
+        return w;
+    }
+
+    void replyFromResults()
+    {
+        qint64 id = 0;
+        TSearchResFrmBx *w = resultsWith(QStringLiteral("In"), &id);
+        QCOMPARE(main().activeChild(), w);
+        QString to;
+        ComposeController::of(main())->setExecHook([&](QDialog &dialog) {
+            auto &frm = static_cast<TNewMessageFrm &>(dialog);
+            to = frm.toField()->text();
+            frm.queue();
+            return frm.result();
+        });
+        main().action(MainAction::Reply)->trigger();
+        QCOMPARE(to, QStringLiteral("Bob <bob@example.com>"));
+        QCOMPARE(w->cell(0, TSearchResFrmBx::StatusColumn), QStringLiteral("Replied"));
+        QCOMPARE(column(QStringLiteral("In"), id, QStringLiteral("READ")).toInt(), 1);
+    }
+
+    void editFromResults()
+    {
+        qint64 id = 0;
+        TSearchResFrmBx *w = resultsWith(QStringLiteral("Draft"), &id);
+        ComposeController::of(main())->setExecHook([&](QDialog &dialog) {
+            auto *frm = qobject_cast<TEditMsgFrm *>(&dialog);
+            if (!frm)
+                return int(QDialog::Rejected);
+            frm->subjectField()->setText(QStringLiteral("Changed"));
+            frm->saveBack();
+            return frm->result();
+        });
+        main().action(MainAction::Edit)->trigger(); // no question: the sender has no account
+        QCOMPARE(w->cell(0, TSearchResFrmBx::SubjectColumn), QStringLiteral("Changed"));
+        QCOMPARE(w->cell(0, TSearchResFrmBx::FromColumn), QStringLiteral("Ann <ann@example.com>"));
+        QCOMPARE(w->cell(0, TSearchResFrmBx::AttachColumn), QStringLiteral("no"));
+        QVERIFY(w->cell(0, TSearchResFrmBx::SizeColumn).endsWith(QStringLiteral(" b")));
+        QVERIFY(column(QStringLiteral("Draft"), id, QStringLiteral("Hdrs"))
+                    .toString()
+                    .contains(QStringLiteral("Subject: Changed")));
     }
 };
 
