@@ -283,6 +283,21 @@ private slots:
         QVERIFY(asked.isEmpty());
     }
 
+    // A stored HTML message is edited as its text conversion, wrapped.
+    void editOfAnHtmlMessage()
+    {
+        MessageStoreFixture store;
+        addAccount(store.settings(), QStringLiteral("bob@example.com"));
+        ReplySource s = source({QStringLiteral("[+++Cannot displ html: *m1.htm*+++]")});
+        s.mailbox = QStringLiteral("Draft");
+        s.html = QStringLiteral("<html><body>Saved<br>text</body></html>");
+        QStringList asked;
+        const auto f = ReplyBuilder(store.settings()).build(Kind::Edit, s, answer(true, &asked));
+        QVERIFY(f);
+        QCOMPARE(f->body, (QStringList{QStringLiteral("Saved"), QStringLiteral("text")}));
+        QVERIFY(f->wordWrap);
+    }
+
     // Loading from the store: the saved HTML file the marker names is the
     // message's HTML text; nothing is written.
     void loadReadsTheStoredMessage()
