@@ -253,8 +253,7 @@ std::optional<ReplyFields> ReplyBuilder::build(Kind kind, const ReplySource &sou
         f.cc = TextDecoding::decodeHeaderValue(
             headerValue(source.headerLines, QStringLiteral("Cc: ")).trimmed(), Value::AddressList);
         f.bcc = TextDecoding::decodeHeaderValue(
-            headerValue(source.headerLines, QStringLiteral("Bcc: ")).trimmed(),
-            Value::AddressList);
+            headerValue(source.headerLines, QStringLiteral("Bcc: ")).trimmed(), Value::AddressList);
         if (source.hasAttc)
             f.attachments = MessageRecord::attachmentEntries(source.attachmentList);
         f.subject = source.subjectColumn;

@@ -91,8 +91,8 @@ public:
     static bool looksLikeHtml(const QString &text);
 
 private:
-    int lookUp(const QString &addresses, const QString &question, bool askIfNone,
-               const Ask &ask, bool *cancelled) const;
+    int lookUp(const QString &addresses, const QString &question, bool askIfNone, const Ask &ask,
+               bool *cancelled) const;
     static QStringList conversion(const ReplySource &source);
 
     Settings &m_settings;

@@ -41,8 +41,7 @@ class TstReplyBuilder : public QObject
         s.subjectColumn = QStringLiteral("Re: Plans");
         s.sentAtColumn = QStringLiteral("Tue, 5 Mar 2024 14:05:09 +0100");
         s.headerLines = {QStringLiteral("From: Bob <bob@example.com>"),
-                         QStringLiteral("To: me@example.com"),
-                         QStringLiteral("Subject: Re: Plans"),
+                         QStringLiteral("To: me@example.com"), QStringLiteral("Subject: Re: Plans"),
                          QStringLiteral("Date: Tue, 5 Mar 2024 14:05:09 +0100")};
         s.headerPane = {QStringLiteral("From: Bob <bob@example.com>"),
                         QStringLiteral("To: me@example.com"), QStringLiteral("Subject: Re: Plans"),
@@ -65,8 +64,8 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QString>("tag");
         QTest::addColumn<QString>("value");
-        QTest::newRow("plain") << QStringList{u"From: a@x"_s, u"To: b@y"_s, u"Subject: s"_s} << u"To: "_s
-                               << u"b@y"_s;
+        QTest::newRow("plain") << QStringList{u"From: a@x"_s, u"To: b@y"_s, u"Subject: s"_s}
+                               << u"To: "_s << u"b@y"_s;
         QTest::newRow("reply-to skipped")
             << QStringList{u"Reply-To: r@x"_s, u"To: b@y"_s} << u"To: "_s << u"b@y"_s;
         QTest::newRow("folded keeps its blank")
@@ -135,16 +134,17 @@ private slots:
         MessageStoreFixture store;
         addAccount(store.settings(), QStringLiteral("me@example.com"));
         QStringList asked;
-        const auto f = ReplyBuilder(store.settings())
-                           .build(Kind::Reply, source({u"one"_s, u""_s, u"three"_s}), answer(true, &asked));
+        const auto f =
+            ReplyBuilder(store.settings())
+                .build(Kind::Reply, source({u"one"_s, u""_s, u"three"_s}), answer(true, &asked));
         QVERIFY(f);
         QVERIFY(asked.isEmpty());
         QCOMPARE(f->caption, QStringLiteral("Reply to message"));
         QCOMPARE(f->fromIndex, 0);
         QCOMPARE(f->to, QStringLiteral("Bob <bob@example.com>"));
         QCOMPARE(f->subject, QStringLiteral("Re: Re: Plans"));
-        QCOMPARE(f->body, (QStringList{u""_s, u"On Tue, 5 Mar 2024 14:05:09 +0100 you wrote:"_s, u">one"_s,
-                                       u">"_s, u">three"_s}));
+        QCOMPARE(f->body, (QStringList{u""_s, u"On Tue, 5 Mar 2024 14:05:09 +0100 you wrote:"_s,
+                                       u">one"_s, u">"_s, u">three"_s}));
     }
 
     void replyToAllKeepsTheUsersAddress()
@@ -159,7 +159,8 @@ private slots:
             ReplyBuilder(store.settings()).build(Kind::ReplyAll, s, answer(true, &asked));
         QVERIFY(f);
         QCOMPARE(f->fromIndex, 1);
-        QCOMPARE(f->to, QStringLiteral("Bob <bob@example.com>,me@example.com, Cy <cy@example.com>"));
+        QCOMPARE(f->to,
+                 QStringLiteral("Bob <bob@example.com>,me@example.com, Cy <cy@example.com>"));
     }
 
     // No account: the question; No opens nothing, Yes takes the first entry.
@@ -168,7 +169,8 @@ private slots:
         MessageStoreFixture store;
         addAccount(store.settings(), QStringLiteral("other@example.com"));
         QStringList asked;
-        QVERIFY(!ReplyBuilder(store.settings()).build(Kind::Reply, source(), answer(false, &asked)));
+        QVERIFY(
+            !ReplyBuilder(store.settings()).build(Kind::Reply, source(), answer(false, &asked)));
         QCOMPARE(asked, QStringList{ReplyBuilder::accountQuestion(Kind::Reply)});
         asked.clear();
         const auto f =
@@ -189,8 +191,8 @@ private slots:
         QStringList asked;
         const auto f = ReplyBuilder(store.settings()).build(Kind::Reply, s, answer(true, &asked));
         QVERIFY(f);
-        QCOMPARE(f->body, (QStringList{u""_s, u"On Tue, 5 Mar 2024 14:05:09 +0100 you wrote:"_s, u">Hi"_s,
-                                       u">there"_s}));
+        QCOMPARE(f->body, (QStringList{u""_s, u"On Tue, 5 Mar 2024 14:05:09 +0100 you wrote:"_s,
+                                       u">Hi"_s, u">there"_s}));
         // A plain body with a date that looks like HTML stays plain.
         ReplySource plain = source({u"plain"_s});
         plain.sentAtColumn = QStringLiteral("<br>");
@@ -240,10 +242,11 @@ private slots:
                          QStringLiteral("Cc: a@x,"), QStringLiteral(" b@y")};
         QStringList asked;
         const auto f = ReplyBuilder(store.settings()).build(Kind::Forward, s, answer(true, &asked));
-        QCOMPARE(f->body.mid(1, 7),
-                 (QStringList{u"----Original message----"_s, u"Warning: No \"From\" field found"_s,
-                              u"Warning: No \"To\" field found!"_s, QString::fromUtf8("Subject: Grüße"),
-                              u"Date: "_s, u"Cc: a@x, b@y"_s, u""_s}));
+        QCOMPARE(
+            f->body.mid(1, 7),
+            (QStringList{u"----Original message----"_s, u"Warning: No \"From\" field found"_s,
+                         u"Warning: No \"To\" field found!"_s, QString::fromUtf8("Subject: Grüße"),
+                         u"Date: "_s, u"Cc: a@x, b@y"_s, u""_s}));
     }
 
     void editFillsTheStoredFields()
@@ -253,9 +256,12 @@ private slots:
         addAccount(store.settings(), QStringLiteral("bob@example.com"));
         ReplySource s = source({u"draft text"_s});
         s.mailbox = QStringLiteral("Draft");
-        s.headerLines = {QStringLiteral("From: bob@example.com"), QStringLiteral("To: me@x"),
-                         QStringLiteral("Cc: a@x,"), QStringLiteral(" b@y,"),
-                         QStringLiteral("\tc@z"), QStringLiteral("Bcc: hidden@x"),
+        s.headerLines = {QStringLiteral("From: bob@example.com"),
+                         QStringLiteral("To: me@x"),
+                         QStringLiteral("Cc: a@x,"),
+                         QStringLiteral(" b@y,"),
+                         QStringLiteral("\tc@z"),
+                         QStringLiteral("Bcc: hidden@x"),
                          QStringLiteral("Subject: Re: Plans")};
         s.hasAttc = true;
         s.attachmentList = QStringLiteral("a.pdf\r\n");
@@ -307,11 +313,11 @@ private slots:
         QVERIFY(html.open(QIODevice::WriteOnly));
         html.write("<html><body>Saved<br>text</body></html>");
         html.close();
-        const qint64 id = store.add(
-            QStringLiteral("In"),
-            QStringLiteral("From: =?UTF-8?Q?J=C3=B6rg?= <j@x>\r\nTo: me@x\r\nSubject: "
-                           "Hi\r\nDate: today\r\n"),
-            MessageRecord::htmlMarker(QStringLiteral("m1.htm")), 0, true);
+        const qint64 id =
+            store.add(QStringLiteral("In"),
+                      QStringLiteral("From: =?UTF-8?Q?J=C3=B6rg?= <j@x>\r\nTo: me@x\r\nSubject: "
+                                     "Hi\r\nDate: today\r\n"),
+                      MessageRecord::htmlMarker(QStringLiteral("m1.htm")), 0, true);
         store.addAttachmentList(id, QStringLiteral("In"), QStringLiteral("a.pdf\r\n"));
         const auto s = ReplySource::load(store.data(), store.settings(), QStringLiteral("In"),
                                          QString::number(id));
@@ -369,8 +375,10 @@ private slots:
         QVERIFY(hdrs.contains(QStringLiteral("Subject: new")));
         QVERIFY(hdrs.contains(QStringLiteral("Date: Tue, 05 Mar 2024 14:05:09 +0100")) ||
                 hdrs.contains(QStringLiteral("2024")));
-        QCOMPARE(store.column(u"Draft"_s, id, u"Msg"_s).toString(), QStringLiteral("line 1\r\nline 2"));
-        QCOMPARE(store.column(u"Draft"_s, id, u"READ"_s).toInt(), 1); // an unread draft becomes Read
+        QCOMPARE(store.column(u"Draft"_s, id, u"Msg"_s).toString(),
+                 QStringLiteral("line 1\r\nline 2"));
+        QCOMPARE(store.column(u"Draft"_s, id, u"READ"_s).toInt(),
+                 1); // an unread draft becomes Read
         QCOMPARE(store.column(u"Draft"_s, id, u"HasAttc"_s).toBool(), !after.isEmpty());
         QCOMPARE(store.attachmentRows(), rows);
         QVERIFY(dialogs.allUsed());
@@ -407,11 +415,12 @@ private slots:
         m.subject = QStringLiteral("new");
         m.body = {QStringLiteral("new")};
         m.attachments = {QStringLiteral("a.pdf")};
-        QVERIFY_THROWS_EXCEPTION(Error, StoredMessageRewriter(store.data(), dialogs)
-                                            .rewrite(m, QStringLiteral("Queued"),
-                                                     QString::number(id)));
+        QVERIFY_THROWS_EXCEPTION(Error,
+                                 StoredMessageRewriter(store.data(), dialogs)
+                                     .rewrite(m, QStringLiteral("Queued"), QString::number(id)));
         QCOMPARE(store.column(u"Queued"_s, id, u"Msg"_s).toString(), QStringLiteral("old"));
-        QCOMPARE(store.column(u"Queued"_s, id, u"Hdrs"_s).toString(), QStringLiteral("Subject: old\r\n"));
+        QCOMPARE(store.column(u"Queued"_s, id, u"Hdrs"_s).toString(),
+                 QStringLiteral("Subject: old\r\n"));
         QCOMPARE(store.column(u"Queued"_s, id, u"READ"_s).toInt(), 0);
         QCOMPARE(store.column(u"Queued"_s, id, u"HasAttc"_s).toBool(), false);
         QVERIFY(store.attachmentRows().isEmpty());

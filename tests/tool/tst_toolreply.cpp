@@ -49,7 +49,8 @@ private slots:
         const qint64 id = m_store->add(
             In, QStringLiteral("From: a@x\r\nTo: b@y\r\nTo: c@z\r\nSubject: Hi\r\nDate: today\r\n"),
             QStringLiteral("To: evil@x\r\nthere"), 0);
-        const Run r = run(QStringLiteral("reply-all"), {m_store->folder(), In, QString::number(id)});
+        const Run r =
+            run(QStringLiteral("reply-all"), {m_store->folder(), In, QString::number(id)});
         QCOMPARE(r.err, QString());
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out, QStringLiteral("From-index: 0\nCaption: Reply to message\nTo: a@x,b@y, "
@@ -69,8 +70,9 @@ private slots:
     {
         QFETCH(QString, answer);
         QFETCH(QString, attachments);
-        const qint64 id = m_store->add(In, QStringLiteral("From: a@x\r\nTo: c@z\r\nSubject: Hi\r\n"),
-                                       QStringLiteral("body"), 1, true);
+        const qint64 id =
+            m_store->add(In, QStringLiteral("From: a@x\r\nTo: c@z\r\nSubject: Hi\r\n"),
+                         QStringLiteral("body"), 1, true);
         m_store->addAttachmentList(id, In, QStringLiteral("a.pdf\r\n"));
         const Run r =
             run(QStringLiteral("forward"), {m_store->folder(), In, QString::number(id), answer});
@@ -99,7 +101,8 @@ private slots:
         QFETCH(QString, command);
         QFETCH(QString, mailbox);
         QFETCH(QString, message);
-        const qint64 id = m_store->add(mailbox, QStringLiteral("From: a@x\r\n"), QStringLiteral("b"));
+        const qint64 id =
+            m_store->add(mailbox, QStringLiteral("From: a@x\r\n"), QStringLiteral("b"));
         const Run r = run(command, {m_store->folder(), mailbox, QString::number(id)});
         QCOMPARE(r.code, 1);
         QCOMPARE(r.out, QString());
@@ -109,10 +112,10 @@ private slots:
     // No to the account question: nothing is filled.
     void unknownAccountWithNo()
     {
-        const qint64 id = m_store->add(In, QStringLiteral("From: a@x\r\nTo: q@r\r\n"),
-                                       QStringLiteral("b"));
-        const Run r = run(QStringLiteral("reply"), {m_store->folder(), In, QString::number(id),
-                                                    QStringLiteral("--no")});
+        const qint64 id =
+            m_store->add(In, QStringLiteral("From: a@x\r\nTo: q@r\r\n"), QStringLiteral("b"));
+        const Run r = run(QStringLiteral("reply"),
+                          {m_store->folder(), In, QString::number(id), QStringLiteral("--no")});
         QCOMPARE(r.code, 1);
         QCOMPARE(r.out, QString());
         QVERIFY(r.err.contains(QStringLiteral("Are you sure you want to reply to this message?")));

@@ -42,7 +42,7 @@ MainAction buttonOf(Kind kind)
 
 TNewMessageFrm::Fields composerFields(const ReplyFields &f)
 {
-    return {f.fromIndex, f.to, f.cc, f.bcc, f.subject, f.body.join(QLatin1Char('\n')),
+    return {f.fromIndex,  f.to, f.cc, f.bcc, f.subject, f.body.join(QLatin1Char('\n')),
             f.attachments};
 }
 

@@ -6,10 +6,10 @@
 #include "ScriptedDialogs.h"
 
 #include "compose/ui/ComposeController.h"
+#include "compose/ui/ComposerEditor.h"
 #include "compose/ui/ReplyController.h"
 #include "compose/ui/TEditMsgFrm.h"
 #include "compose/ui/TNewMessageFrm.h"
-#include "compose/ui/ComposerEditor.h"
 #include "reading/ui/MailboxNavigator.h"
 #include "reading/ui/MessageListModel.h"
 #include "reading/ui/ProgramSession.h"
@@ -27,8 +27,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <QToolBar>
 #include <QTest>
+#include <QToolBar>
 
 #include <memory>
 
@@ -110,8 +110,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("reply") << int(MainAction::Reply)
                                << u"Please select message to reply to first."_s;
-        QTest::newRow("reply to all") << int(MainAction::ReplyAll)
-                                      << u"Please select message to reply to first."_s;
+        QTest::newRow("reply to all")
+            << int(MainAction::ReplyAll) << u"Please select message to reply to first."_s;
         QTest::newRow("forward") << int(MainAction::Forward)
                                  << u"Please select message to forward first."_s;
         QTest::newRow("edit") << int(MainAction::Edit) << u"Please select message to edit first."_s;
@@ -190,10 +190,12 @@ private slots:
             return frm.result();
         });
         main().action(MainAction::ReplyButton)->trigger();
-        QCOMPARE(seen, (QStringList{u"Reply to message"_s, u"Bob <bob@example.com>"_s, u"Re: Plans"_s,
-                                    QStringLiteral("\nOn Tue, 5 Mar 2024 14:05:09 +0100 you wrote:\n>one\n>\n"
-                                    ">three"),
-                                    u"0"_s}));
+        QCOMPARE(
+            seen,
+            (QStringList{u"Reply to message"_s, u"Bob <bob@example.com>"_s, u"Re: Plans"_s,
+                         QStringLiteral("\nOn Tue, 5 Mar 2024 14:05:09 +0100 you wrote:\n>one\n>\n"
+                                        ">three"),
+                         u"0"_s}));
         QCOMPARE(column(QStringLiteral("In"), id, QStringLiteral("READ")).toInt(), status);
         QCOMPARE(window->selectedRow(), 0);
     }
@@ -245,8 +247,8 @@ private slots:
             return frm->result();
         });
         main().action(MainAction::EditButton)->trigger();
-        QCOMPARE(seen, (QStringList{u"Edit message"_s, u"Edit message"_s, u"Edit the message"_s, u"0"_s, u"0"_s,
-                                    u"ann@example.com"_s, u"Plans"_s}));
+        QCOMPARE(seen, (QStringList{u"Edit message"_s, u"Edit message"_s, u"Edit the message"_s,
+                                    u"0"_s, u"0"_s, u"ann@example.com"_s, u"Plans"_s}));
         QCOMPARE(column(QStringLiteral("Draft"), id, QStringLiteral("READ")).toInt(), 1);
         QVERIFY(column(QStringLiteral("Draft"), id, QStringLiteral("Hdrs"))
                     .toString()
@@ -272,7 +274,8 @@ private slots:
             frm.cancelMessage();
             return frm.result();
         });
-        const QString hdrs = column(QStringLiteral("Queued"), id, QStringLiteral("Hdrs")).toString();
+        const QString hdrs =
+            column(QStringLiteral("Queued"), id, QStringLiteral("Hdrs")).toString();
         main().action(MainAction::Edit)->trigger();
         QCOMPARE(column(QStringLiteral("Queued"), id, QStringLiteral("Hdrs")).toString(), hdrs);
         QVERIFY(column(QStringLiteral("Queued"), id, QStringLiteral("Hdrs"))
