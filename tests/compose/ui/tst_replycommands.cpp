@@ -219,6 +219,30 @@ private slots:
         QCOMPARE(window->selectedRow(), 0);
     }
 
+    // Forward from Sent with OK: the list is read again, the row selected
+    // again and marked forwarded.
+    void forwardFromSentRelists()
+    {
+        qint64 id = 0;
+        TInBoxFrm *window = showOne(QStringLiteral("Sent"), &id);
+        QVERIFY(window);
+        const qint64 other =
+            add(QStringLiteral("Sent"), QStringLiteral("Subject: later\r\n"), QStringLiteral("x"));
+        main().data().selectMailbox(QStringLiteral("Sent"));
+        QCOMPARE(window->messageCount(), 1);
+        ComposeController::of(main())->setExecHook([&](QDialog &dialog) {
+            auto &frm = static_cast<TNewMessageFrm &>(dialog);
+            frm.toField()->setText(QStringLiteral("cy@example.com"));
+            frm.queue();
+            return frm.result();
+        });
+        main().action(MainAction::ForwardButton)->trigger();
+        QCOMPARE(window->messageCount(), 2);
+        QCOMPARE(window->selectedRow(), 0);
+        QCOMPARE(column(QStringLiteral("Sent"), id, QStringLiteral("READ")).toInt(), 3);
+        QCOMPARE(column(QStringLiteral("Sent"), other, QStringLiteral("READ")).toInt(), 1);
+    }
+
     // Edit of a draft: the editor's tool bar, the save-back, and the
     // row shown anew.
     void editSavesBack()
