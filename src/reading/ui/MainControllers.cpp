@@ -4,6 +4,7 @@
 #include "assistance/ui/AssistanceCommands.h"
 #include "backup/ui/BackupController.h"
 #include "compose/ui/ComposeController.h"
+#include "compose/ui/ReplyController.h"
 #include "compose/ui/SpellMainController.h"
 #include "mailboxes/ui/CustomMailboxCommands.h"
 #include "reading/ui/MessageViewerController.h"
@@ -31,6 +32,7 @@ QList<MainController *> installMainControllers(TMainForm &main)
         new ComposeController(main),
         new SpellMainController(main), // after ComposeController: it plugs into the composer
         new PrintController(main),     // after ComposeController: it plugs into the composer
+        new ReplyController(main),     // after ComposeController: it opens its composers
         new BackupController(main),
         new StoreHealthController(main),
         new AddressBookCommands(main),

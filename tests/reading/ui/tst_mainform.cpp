@@ -814,10 +814,14 @@ private slots:
                       {"listForward", MainAction::Forward}, {"listPrint", MainAction::Print},
                       {"listSave", MainAction::Save},       {"listEdit", MainAction::Edit},
                       {"listDelete", MainAction::Delete}};
-        // Print, Save and Delete with nothing selected refuse.
-        m_dialogs->expectInformation(QStringLiteral("Please select message to print first."));
-        m_dialogs->expectInformation(QStringLiteral("Please select message to save first."));
-        m_dialogs->expectInformation(QStringLiteral("Please select message to delete first."));
+        // With nothing selected the commands refuse.
+        m_dialogs->expectInformation(QStringLiteral("Please select message to reply to first."))
+            .expectInformation(QStringLiteral("Please select message to reply to first."))
+            .expectInformation(QStringLiteral("Please select message to forward first."))
+            .expectInformation(QStringLiteral("Please select message to print first."))
+            .expectInformation(QStringLiteral("Please select message to save first."))
+            .expectInformation(QStringLiteral("Please select message to edit first."))
+            .expectInformation(QStringLiteral("Please select message to delete first."));
         for (const auto &w : wiring) {
             QSignalSpy spy(main().action(w.command), &QAction::triggered);
             auto *item = menu->findChild<QAction *>(QString::fromLatin1(w.item));
