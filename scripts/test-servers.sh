@@ -145,6 +145,9 @@ users=(
   'NINA|nina|ninapw'
   'OTTO|otto|ottopw'
   'PIA|pia|piapw'
+  'RUTH|ruth|ruthpw'
+  'SAM|sam|sampw'
+  'TINA|tina|tinapw'
   'QUOTED|john doe|se cr"et\pw'
   'UTF8|dora|pässwörd'
 )
