@@ -4,6 +4,7 @@
 #include "assistance/ui/AssistanceCommands.h"
 #include "backup/ui/BackupController.h"
 #include "compose/ui/ComposeController.h"
+#include "compose/ui/SendQueuedController.h"
 #include "compose/ui/SpellMainController.h"
 #include "mailboxes/ui/CustomMailboxCommands.h"
 #include "reading/ui/MessageViewerController.h"
@@ -34,6 +35,7 @@ QList<MainController *> installMainControllers(TMainForm &main)
         new AddressBookCommands(main),
         new AssistanceCommands(main),
         new SearchController(main),
+        new SendQueuedController(main),
     };
 }
 
