@@ -148,6 +148,8 @@ users=(
   'RUTH|ruth|ruthpw'
   'SAM|sam|sampw'
   'TINA|tina|tinapw'
+  'UMA|uma|umapw'
+  'VIC|vic|vicpw'
   'QUOTED|john doe|se cr"et\pw'
   'UTF8|dora|pässwörd'
 )
