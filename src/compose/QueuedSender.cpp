@@ -198,7 +198,7 @@ QueuedSender::Summary QueuedSender::run()
     return summary;
 }
 
-bool QueuedSender::configure(int account)
+bool QueuedSender::configure(int account, bool reusing)
 {
     const SmtpAccount smtp = SmtpAccount::read(m_settings, account);
     const AccountRecord record = AccountList(m_settings).read(account);
@@ -207,8 +207,10 @@ bool QueuedSender::configure(int account)
         password = AccountList(m_settings).storedPassword(account);
     } else if (!m_askPasswords) {
         throw Error(noPasswordText(account));
-    } else if (record.isPop && m_client.isConnected()) {
-        // The open connection has logged in already.
+    } else if (record.isPop && reusing) {
+        // The open connection goes on for this sender and has logged in
+        // already. One that is about to be replaced logs in anew, so its
+        // password is asked for.
         password = QString();
     } else {
         password = m_dialogs.enterPassword(connectionPasswordPromptText());
@@ -256,8 +258,9 @@ bool QueuedSender::sendOne(qint64 id)
             m_hooks.current(message.subject);
 
         address = fromAddress(message.from).trimmed();
+        const bool reusing = address == m_previousFrom && m_client.isConnected();
         for (int account : matchingAccounts(m_settings, address)) {
-            if (!configure(account))
+            if (!configure(account, reusing))
                 return false; // the prompt was cancelled: no further box
         }
 

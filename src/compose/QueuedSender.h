@@ -90,7 +90,7 @@ public:
 
 private:
     bool sendOne(qint64 id);
-    bool configure(int account);
+    bool configure(int account, bool reusing);
     bool moveToSent(qint64 id);
     void hookMessage(int percent);
 

@@ -31,9 +31,11 @@ class TstQueuedSender : public QObject
     }
 
     static void addAccount(MessageStoreFixture &store, const QString &email, const QString &host,
-                           const QString &user, const QString &password = QStringLiteral("pw"))
+                           const QString &user, const QString &password = QStringLiteral("pw"),
+                           bool isPop = true)
     {
         AccountRecord a;
+        a.isPop = isPop;
         a.realName = user;
         a.email = email;
         a.userName = user;
@@ -301,6 +303,105 @@ private slots:
         QCOMPARE(store.count(QStringLiteral("QueuedMBX")), 1);
         QCOMPARE(store.count(QStringLiteral("SentMBX")), 0);
         QCOMPARE(store.count(QStringLiteral("Attachm")), 1);
+    }
+
+    // An account that keeps no password asks for it: a POP3 account only
+    // while the connection is closed, an IMAP4 account for every message.
+    void passwordPrompt_data()
+    {
+        QTest::addColumn<bool>("isPop");
+        QTest::addColumn<int>("prompts");
+        QTest::newRow("POP3") << true << 1;
+        QTest::newRow("IMAP4") << false << 2;
+    }
+    void passwordPrompt()
+    {
+        QFETCH(bool, isPop);
+        QFETCH(int, prompts);
+        MessageStoreFixture store;
+        addAccount(store, QStringLiteral("ann@example.com"), QStringLiteral("one.example.com"),
+                   QStringLiteral("ann"), QString(), isPop);
+        const ComposedMessage m1 = message(QStringLiteral("ann@example.com"), u"One"_s);
+        const ComposedMessage m2 = message(QStringLiteral("ann@example.com"), u"Two"_s);
+        queue(store, m1);
+        queue(store, m2);
+        SmtpScriptConnection c;
+        greeting(c);
+        c.client("RSET").server("250 Ok");
+        login(c, "ann");
+        transaction(c, "ann@example.com", wire(store, m1));
+        c.client("RSET").server("250 Ok");
+        transaction(c, "ann@example.com", wire(store, m2));
+        ScriptedDialogs dialogs;
+        for (int i = 0; i < prompts; ++i)
+            dialogs.expectEnterPassword(QStringLiteral("Please enter the account password."),
+                                        QStringLiteral("pw"));
+        QueuedSender sender(store.data(), store.settings(), dialogs, c);
+        sender.client().setLocalHostName(QStringLiteral("client.example.com"));
+        sender.client().setClock(&fixedDate);
+        QCOMPARE(sender.run().failures, 0);
+        QCOMPARE(c.failure(), QString());
+        QVERIFY(c.finished());
+        QVERIFY(dialogs.allUsed());
+    }
+
+    // A cancelled prompt leaves the message queued with no box of its own;
+    // a From that no account holds is sent through the connection of the
+    // message before it.
+    void cancelledPromptAndUnknownSender()
+    {
+        MessageStoreFixture store;
+        addAccount(store, QStringLiteral("ann@example.com"), QStringLiteral("one.example.com"),
+                   QStringLiteral("ann"));
+        addAccount(store, QStringLiteral("cy@example.com"), QStringLiteral("two.example.com"),
+                   QStringLiteral("cy"), QString());
+        const ComposedMessage m1 = message(QStringLiteral("ann@example.com"), u"One"_s);
+        const ComposedMessage m2 = message(QStringLiteral("cy@example.com"), u"Two"_s);
+        const ComposedMessage m3 = message(QStringLiteral("Stranger <x@elsewhere.org>"), u"Three"_s);
+        queue(store, m1);
+        queue(store, m2);
+        queue(store, m3);
+        SmtpScriptConnection c;
+        greeting(c);
+        c.client("RSET").server("250 Ok");
+        login(c, "ann");
+        transaction(c, "ann@example.com", wire(store, m1));
+        // Another sender: a new connection to the same server.
+        c.client("QUIT");
+        greeting(c);
+        c.client("RSET").server("250 Ok");
+        login(c, "ann");
+        transaction(c, "x@elsewhere.org", wire(store, m3));
+        ScriptedDialogs dialogs;
+        dialogs.expectEnterPassword(QStringLiteral("Please enter the account password."),
+                                    std::nullopt);
+        dialogs.expectInformation(QueuedSender::summaryText(1));
+        QueuedSender sender(store.data(), store.settings(), dialogs, c);
+        sender.client().setLocalHostName(QStringLiteral("client.example.com"));
+        sender.client().setClock(&fixedDate);
+        QCOMPARE(sender.run().failures, 1);
+        QCOMPARE(c.failure(), QString());
+        QVERIFY(c.finished());
+        QCOMPARE(c.opened(), (QStringList{QStringLiteral("one.example.com:25"),
+                                          QStringLiteral("one.example.com:25")}));
+        QCOMPARE(store.count(QStringLiteral("QueuedMBX")), 1);
+    }
+
+    // The first message's From is no account's: nothing is connected.
+    void unknownFirstSender()
+    {
+        MessageStoreFixture store;
+        addAccount(store, QStringLiteral("ann@example.com"), QStringLiteral("one.example.com"),
+                   QStringLiteral("ann"));
+        queue(store, message(QStringLiteral("x@elsewhere.org"), u"One"_s));
+        SmtpScriptConnection c;
+        ScriptedDialogs dialogs;
+        dialogs.expectError(MessageSender::errorText(
+            QStringLiteral("No account sends for \"x@elsewhere.org\".")));
+        dialogs.expectInformation(QueuedSender::summaryText(1));
+        QueuedSender sender(store.data(), store.settings(), dialogs, c);
+        QCOMPARE(sender.run().failures, 1);
+        QVERIFY(c.opened().isEmpty());
     }
 
     // Cancelled after the first of five: one sent, four stay queued.
