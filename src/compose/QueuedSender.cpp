@@ -6,6 +6,7 @@
 #include "compose/ComposedMessage.h"
 #include "compose/MessageSender.h"
 #include "compose/SmtpAccount.h"
+#include "retrieval/TextDecoding.h"
 #include "settings/AccountList.h"
 #include "settings/ConnectionPassword.h"
 #include "store/Database.h"
@@ -237,12 +238,14 @@ bool QueuedSender::sendOne(qint64 id)
         row.bind(1, id);
         if (!row.step())
             return false; // gone since the run started
+        // The stored header holds encoded words; the message is rebuilt
+        // from the texts they stand for, so that nothing is encoded twice.
         const StoredHeader h = parseStoredHeader(row.text(0));
-        message.from = h.from;
-        message.subject = h.subject;
-        message.to = h.to;
-        message.cc = h.cc;
-        message.bcc = h.bcc;
+        message.from = TextDecoding::decodeHeaderValue(h.from, TextDecoding::Value::AddressList);
+        message.subject = TextDecoding::decodeHeaderValue(h.subject);
+        message.to = TextDecoding::decodeHeaderValue(h.to, TextDecoding::Value::AddressList);
+        message.cc = TextDecoding::decodeHeaderValue(h.cc, TextDecoding::Value::AddressList);
+        message.bcc = TextDecoding::decodeHeaderValue(h.bcc, TextDecoding::Value::AddressList);
         message.body = ComposedMessage::linesOf(row.text(1));
         Statement attcs(m_data.database(),
                         QStringLiteral("SELECT ATTCS FROM Attachm WHERE MSGID = ?1 AND MbxID = ?2"));

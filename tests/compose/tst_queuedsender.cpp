@@ -404,6 +404,38 @@ private slots:
         QVERIFY(c.opened().isEmpty());
     }
 
+    // Names and subjects outside ASCII are stored as encoded words; the
+    // message sent is the one that was queued, encoded once.
+    void encodedWordsRoundTrip()
+    {
+        MessageStoreFixture store;
+        addAccount(store, QStringLiteral("ann@example.com"), QStringLiteral("one.example.com"),
+                   QStringLiteral("ann"));
+        ComposedMessage m = message(QStringLiteral("Jörg Müller <ann@example.com>"),
+                                    QStringLiteral("Grüße aus Köln"));
+        m.to = QStringLiteral("Zoë <bob@example.com>");
+        queue(store, m);
+        QVERIFY(!store.column(QStringLiteral("Queued"), 1, QStringLiteral("Hdrs"))
+                     .toString()
+                     .contains(QStringLiteral("Grüße")));
+        SmtpScriptConnection c;
+        greeting(c);
+        c.client("RSET").server("250 Ok");
+        login(c, "ann");
+        transaction(c, "ann@example.com", wire(store, m));
+        ScriptedDialogs dialogs;
+        QueuedSender sender(store.data(), store.settings(), dialogs, c);
+        sender.client().setLocalHostName(QStringLiteral("client.example.com"));
+        sender.client().setClock(&fixedDate);
+        QStringList subjects;
+        QueuedSender::Hooks hooks;
+        hooks.current = [&](const QString &t) { subjects << t; };
+        sender.setHooks(hooks);
+        QCOMPARE(sender.run().failures, 0);
+        QCOMPARE(c.failure(), QString());
+        QCOMPARE(subjects, QStringList{QStringLiteral("Grüße aus Köln")});
+    }
+
     // Cancelled after the first of five: one sent, four stay queued.
     void cancelAfterTheFirst()
     {

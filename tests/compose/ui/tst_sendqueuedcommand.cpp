@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -101,6 +102,20 @@ class TstSendQueuedCommand : public QObject
         // Someone else took one message meanwhile: the list shows it.
         Statement(main().data().database(), QStringLiteral("DELETE FROM QueuedMBX WHERE ID = 1"))
             .exec();
+    }
+
+    void cancelDuringRunSteps(TSendMailFrm &frm, SmtpScriptConnection *connection)
+    {
+        frm.show();
+        // The click waits in the event queue; the run lets it through
+        // between messages.
+        QTimer::singleShot(0, frm.cancelButton(), &QPushButton::click);
+        m_dialogs->expectQuestion(TSendMailFrm::cancelQuestionText(), true);
+        m_dialogs->expectInformation(QueuedSender::summaryText(2));
+        frm.runTransfer();
+        QVERIFY(!frm.isVisible());
+        QCOMPARE(frm.currentLabel()->text(), QStringLiteral("Done (with errors)!"));
+        QVERIFY(connection->opened().isEmpty());
     }
 
 private slots:
@@ -176,6 +191,34 @@ private slots:
         QVERIFY(m_dialogs->allUsed());
         QCOMPARE(window->messageCount(), 1);
         QCOMPARE(window->currentMailbox(), QStringLiteral("Queued"));
+    }
+    // "Cancel transfer" while the run goes on: no further message is
+    // started, and the dialog closes by itself when the run has ended.
+    void cancelDuringTheRun()
+    {
+        addAccount();
+        start();
+        queue(QStringLiteral("One"));
+        queue(QStringLiteral("Two"));
+        SendQueuedController *controller = SendQueuedController::of(main());
+        SmtpScriptConnection *connection = nullptr;
+        controller->setConnectionFactory([&] {
+            auto c = std::make_unique<SmtpScriptConnection>();
+            connection = c.get();
+            return std::unique_ptr<LineConnection>(std::move(c));
+        });
+        int shown = 0;
+        controller->setExecHook([&](QDialog &dialog) {
+            ++shown;
+            cancelDuringRunSteps(static_cast<TSendMailFrm &>(dialog), connection);
+            return dialog.result();
+        });
+        main().action(MainAction::SendQueued)->trigger();
+        QCOMPARE(shown, 1);
+        QVERIFY(m_dialogs->allUsed());
+        Statement st(main().data().database(), QStringLiteral("SELECT count(*) FROM QueuedMBX"));
+        QVERIFY(st.step());
+        QCOMPARE(st.integer(0), 2);
     }
 };
 
