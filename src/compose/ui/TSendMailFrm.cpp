@@ -1,6 +1,7 @@
 #include "TSendMailFrm.h"
 
 #include "common/Dialogs.h"
+#include "common/Error.h"
 #include "compose/QueuedSender.h"
 
 #include <QApplication>
@@ -92,8 +93,9 @@ void TSendMailFrm::runTransfer()
     QueuedSender::Summary summary;
     try {
         summary = m_sender.run();
-    } catch (...) {
+    } catch (const Error &e) {
         // A store that cannot be read: the run ends with errors.
+        m_dialogs.error(e.message());
         summary.failures = 1;
     }
     m_sender.setHooks({});
