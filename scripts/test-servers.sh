@@ -145,6 +145,11 @@ users=(
   'NINA|nina|ninapw'
   'OTTO|otto|ottopw'
   'PIA|pia|piapw'
+  'RUTH|ruth|ruthpw'
+  'SAM|sam|sampw'
+  'TINA|tina|tinapw'
+  'UMA|uma|umapw'
+  'VIC|vic|vicpw'
   'QUOTED|john doe|se cr"et\pw'
   'UTF8|dora|pässwörd'
 )

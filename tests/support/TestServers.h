@@ -26,6 +26,8 @@
 //   MIKE           bench/smtpsend
 //   NINA           tool/tst_toolimportfetch
 //   OTTO, PIA      compose/ui/tst_composersend
+//   RUTH, SAM, TINA tool/tst_sendqueued
+//   UMA, VIC       bench/sendqueued
 //   (all taken: add a user to scripts/test-servers.sh and claim it here)
 //   QUOTED, UTF8   log-in only (blank in the name, quote and backslash in the
 //                  password; a password outside ASCII)

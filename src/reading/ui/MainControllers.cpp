@@ -5,6 +5,7 @@
 #include "backup/ui/BackupController.h"
 #include "compose/ui/ComposeController.h"
 #include "compose/ui/ReplyController.h"
+#include "compose/ui/SendQueuedController.h"
 #include "compose/ui/SpellMainController.h"
 #include "mailboxes/ui/CustomMailboxCommands.h"
 #include "reading/ui/MessageViewerController.h"
@@ -38,6 +39,7 @@ QList<MainController *> installMainControllers(TMainForm &main)
         new AddressBookCommands(main),
         new AssistanceCommands(main),
         new SearchController(main),
+        new SendQueuedController(main),
     };
 }
 
