@@ -2,6 +2,7 @@
 // scripting, trials and benchmarks.
 #include "ToolCommand.h"
 #include "common/Error.h"
+#include "settings/ProgramFolder.h"
 
 #include <QCoreApplication>
 
@@ -18,6 +19,10 @@ static int help()
     QString text = QStringLiteral("usage: bfmail-tool COMMAND ARGS...\n\ncommands:\n");
     for (const ToolCommand &c : list)
         text += QStringLiteral("  %1 %2\n").arg(c.name, c.usage);
+    // Every command names its folder; this is the one the program itself
+    // would use when started from beside this tool without --dir.
+    text += QStringLiteral("\nprogram folder: %1\n")
+                .arg(bf::ProgramFolder::choose(QString(), bf::ProgramFolder::current()));
     writeOut(text);
     return 0;
 }
