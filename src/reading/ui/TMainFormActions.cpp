@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
@@ -172,23 +173,27 @@ void TMainForm::buildToolBar()
     m_toolBar->setMovable(false);
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     QStyle *st = style();
+    // The pictures come from the desktop's icon theme by their freedesktop
+    // names; the style's own glyphs stand in where the theme has none.
     const struct {
         MainAction id;
+        const char *themeName;
         QStyle::StandardPixmap glyph;
     } buttons[] = {
-        {MainAction::CheckMailButton, QStyle::SP_BrowserReload},
-        {MainAction::NewButton, QStyle::SP_FileIcon},
-        {MainAction::SendQueuedButton, QStyle::SP_MediaSeekForward},
-        {MainAction::DeleteButton, QStyle::SP_TrashIcon},
-        {MainAction::EditButton, QStyle::SP_FileDialogDetailedView},
-        {MainAction::ReplyButton, QStyle::SP_ArrowBack},
-        {MainAction::ReplyAllButton, QStyle::SP_MediaSkipBackward},
-        {MainAction::ForwardButton, QStyle::SP_ArrowForward},
-        {MainAction::PrintButton, QStyle::SP_DialogSaveButton},
-        {MainAction::FindButton, QStyle::SP_FileDialogContentsView},
+        {MainAction::CheckMailButton, "mail-receive", QStyle::SP_BrowserReload},
+        {MainAction::NewButton, "mail-message-new", QStyle::SP_FileIcon},
+        {MainAction::SendQueuedButton, "mail-send", QStyle::SP_MediaSeekForward},
+        {MainAction::DeleteButton, "edit-delete", QStyle::SP_TrashIcon},
+        {MainAction::EditButton, "document-edit", QStyle::SP_FileDialogDetailedView},
+        {MainAction::ReplyButton, "mail-reply-sender", QStyle::SP_ArrowBack},
+        {MainAction::ReplyAllButton, "mail-reply-all", QStyle::SP_MediaSkipBackward},
+        {MainAction::ForwardButton, "mail-forward", QStyle::SP_ArrowForward},
+        {MainAction::PrintButton, "document-print", QStyle::SP_DialogSaveButton},
+        {MainAction::FindButton, "edit-find", QStyle::SP_FileDialogContentsView},
     };
     for (const auto &b : buttons) {
-        action(b.id)->setIcon(st->standardIcon(b.glyph));
+        action(b.id)->setIcon(
+            QIcon::fromTheme(QString::fromLatin1(b.themeName), st->standardIcon(b.glyph)));
         m_toolBar->addAction(action(b.id));
     }
 }

@@ -1,0 +1,63 @@
+// The toolbar's pictures: the icon theme's by their freedesktop names, the
+// style's own glyphs where the theme has none.
+#include "ScriptedDialogs.h"
+
+#include "reading/ui/ProgramSession.h"
+#include "reading/ui/TMainForm.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace bf;
+
+class TstThemeIcons : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_themes;
+
+private slots:
+    void initTestCase()
+    {
+        // A theme that has the send picture only.
+        const QString theme = m_themes.filePath(QStringLiteral("bftest"));
+        QVERIFY(QDir().mkpath(theme + QStringLiteral("/16x16/actions")));
+        QFile index(theme + QStringLiteral("/index.theme"));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=bftest\nDirectories=16x16/actions\n\n"
+                    "[16x16/actions]\nSize=16\nType=Fixed\n");
+        index.close();
+        QImage picture(16, 16, QImage::Format_ARGB32);
+        picture.fill(Qt::darkGreen);
+        QVERIFY(picture.save(theme + QStringLiteral("/16x16/actions/mail-send.png")));
+        QIcon::setThemeSearchPaths({m_themes.path()});
+        QIcon::setThemeName(QStringLiteral("bftest"));
+    }
+
+    void themeFirstThenGlyph()
+    {
+        QTemporaryDir dir;
+        ScriptedDialogs dialogs;
+        auto session = ProgramSession::start(dir.path(), dialogs);
+        QVERIFY(session);
+        TMainForm &main = session->mainForm();
+        QCOMPARE(main.action(MainAction::SendQueuedButton)->icon().name(),
+                 QStringLiteral("mail-send"));
+        for (MainAction a : {MainAction::CheckMailButton, MainAction::NewButton,
+                             MainAction::DeleteButton, MainAction::ReplyButton,
+                             MainAction::ForwardButton, MainAction::PrintButton,
+                             MainAction::FindButton}) {
+            const QIcon icon = main.action(a)->icon();
+            QVERIFY(!icon.isNull());
+            QVERIFY(icon.name().isEmpty()); // the glyph, the theme has none
+        }
+    }
+};
+
+QTEST_MAIN(TstThemeIcons)
+#include "tst_themeicons.moc"
