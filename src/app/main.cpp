@@ -6,6 +6,7 @@
 // otherwise the executable's folder when it is writable, otherwise the
 // user's data folder (see ProgramFolder). A mailto link opens a new message.
 #include "common/Dialogs.h"
+#include "common/ui/SingleInstance.h"
 #include "common/ui/WidgetDialogs.h"
 #include "compose/ui/MailtoCommand.h"
 #include "reading/ui/ProgramSession.h"
@@ -42,19 +43,46 @@ int main(int argc, char **argv)
         dialogs.message(error, bf::applicationTitle(), bf::Dialogs::Icon::Error, bf::Dialogs::Ok);
         return 1;
     }
+    const QStringList links = parser.positionalArguments();
+    const QString link = links.isEmpty() ? QString() : links.first();
+
+    // A program already running on this folder gets the link (or is
+    // raised), and this one ends without opening the store.
+    bf::SingleInstance instance(folder);
+    switch (instance.start(link, error)) {
+    case bf::SingleInstance::Start::HandedOver:
+        return 0;
+    case bf::SingleInstance::Start::Failed:
+        dialogs.message(error, bf::applicationTitle(), bf::Dialogs::Icon::Error, bf::Dialogs::Ok);
+        return 1;
+    case bf::SingleInstance::Start::First:
+        break;
+    }
+
     const std::unique_ptr<bf::ProgramSession> session =
         bf::ProgramSession::start(folder, dialogs);
     if (!session)
         return 1;
-    dialogs.setParent(&session->mainForm());
-    session->mainForm().showMaximized();
+    bf::TMainForm &main = session->mainForm();
+    dialogs.setParent(&main);
+    main.showMaximized();
 
-    const QStringList links = parser.positionalArguments();
-    if (!links.isEmpty()) {
-        // Once the main window is up, so that the composer opens above it.
-        const QString link = links.first();
-        QTimer::singleShot(0, &session->mainForm(),
-                           [&session, link] { bf::openMailtoLink(session->mainForm(), link); });
-    }
+    // Links come after the main window is up (and, from a second program,
+    // outside the socket's handler), so that the composer opens above it.
+    auto take = [&main](const QString &message) {
+        QTimer::singleShot(0, &main, [&main, message] {
+            if (message.isEmpty()) {
+                main.setWindowState((main.windowState() & ~Qt::WindowMinimized) |
+                                    Qt::WindowActive);
+                main.raise();
+                main.activateWindow();
+            } else {
+                bf::openMailtoLink(main, message);
+            }
+        });
+    };
+    QObject::connect(&instance, &bf::SingleInstance::received, &main, take);
+    if (!link.isEmpty())
+        take(link);
     return app.exec();
 }
