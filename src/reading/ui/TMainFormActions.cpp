@@ -177,25 +177,50 @@ void TMainForm::buildToolBar()
     // names; the style's own glyphs stand in where the theme has none.
     const struct {
         MainAction id;
+        MainAction menuTwin; // the menu command doing the same, given the same picture
         const char *themeName;
         QStyle::StandardPixmap glyph;
     } buttons[] = {
-        {MainAction::CheckMailButton, "mail-receive", QStyle::SP_BrowserReload},
-        {MainAction::NewButton, "mail-message-new", QStyle::SP_FileIcon},
-        {MainAction::SendQueuedButton, "mail-send", QStyle::SP_MediaSeekForward},
-        {MainAction::DeleteButton, "edit-delete", QStyle::SP_TrashIcon},
-        {MainAction::EditButton, "document-edit", QStyle::SP_FileDialogDetailedView},
-        {MainAction::ReplyButton, "mail-reply-sender", QStyle::SP_ArrowBack},
-        {MainAction::ReplyAllButton, "mail-reply-all", QStyle::SP_MediaSkipBackward},
-        {MainAction::ForwardButton, "mail-forward", QStyle::SP_ArrowForward},
-        {MainAction::PrintButton, "document-print", QStyle::SP_DialogSaveButton},
-        {MainAction::FindButton, "edit-find", QStyle::SP_FileDialogContentsView},
+        {MainAction::CheckMailButton, MainAction::CheckMail, "mail-receive",
+         QStyle::SP_BrowserReload},
+        {MainAction::NewButton, MainAction::NewMessage, "mail-message-new", QStyle::SP_FileIcon},
+        {MainAction::SendQueuedButton, MainAction::SendQueued, "mail-send",
+         QStyle::SP_MediaSeekForward},
+        {MainAction::DeleteButton, MainAction::Delete, "edit-delete", QStyle::SP_TrashIcon},
+        {MainAction::EditButton, MainAction::Edit, "document-edit",
+         QStyle::SP_FileDialogDetailedView},
+        {MainAction::ReplyButton, MainAction::Reply, "mail-reply-sender", QStyle::SP_ArrowBack},
+        {MainAction::ReplyAllButton, MainAction::ReplyAll, "mail-reply-all",
+         QStyle::SP_MediaSkipBackward},
+        {MainAction::ForwardButton, MainAction::Forward, "mail-forward", QStyle::SP_ArrowForward},
+        {MainAction::PrintButton, MainAction::Print, "document-print", QStyle::SP_DialogSaveButton},
+        {MainAction::FindButton, MainAction::FindMessages, "edit-find",
+         QStyle::SP_FileDialogContentsView},
     };
     for (const auto &b : buttons) {
-        action(b.id)->setIcon(
-            QIcon::fromTheme(QString::fromLatin1(b.themeName), st->standardIcon(b.glyph)));
+        const QIcon icon =
+            QIcon::fromTheme(QString::fromLatin1(b.themeName), st->standardIcon(b.glyph));
+        action(b.id)->setIcon(icon);
+        action(b.menuTwin)->setIcon(icon);
         m_toolBar->addAction(action(b.id));
     }
+    // Menu commands without a button get the theme's picture when it has one.
+    const struct {
+        MainAction id;
+        const char *themeName;
+    } menuOnly[] = {
+        {MainAction::Save, "document-save"},
+        {MainAction::PrintPreview, "document-print-preview"},
+        {MainAction::Quit, "application-exit"},
+        {MainAction::Copy, "edit-copy"},
+        {MainAction::SelectAll, "edit-select-all"},
+        {MainAction::Options, "preferences-system"},
+        {MainAction::EmptyTrash, "user-trash"},
+        {MainAction::HelpContents, "help-contents"},
+        {MainAction::About, "help-about"},
+    };
+    for (const auto &m : menuOnly)
+        action(m.id)->setIcon(QIcon::fromTheme(QString::fromLatin1(m.themeName)));
 }
 
 QToolButton *TMainForm::toolButton(MainAction which) const

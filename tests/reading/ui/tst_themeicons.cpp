@@ -48,6 +48,10 @@ private slots:
         TMainForm &main = session->mainForm();
         QCOMPARE(main.action(MainAction::SendQueuedButton)->icon().name(),
                  QStringLiteral("mail-send"));
+        // The menu command doing the same has the same picture.
+        QCOMPARE(main.action(MainAction::SendQueued)->icon().name(), QStringLiteral("mail-send"));
+        QVERIFY(!main.action(MainAction::Delete)->icon().isNull());
+        QVERIFY(main.action(MainAction::Quit)->icon().isNull()); // the theme has none
         for (MainAction a : {MainAction::CheckMailButton, MainAction::NewButton,
                              MainAction::DeleteButton, MainAction::ReplyButton,
                              MainAction::ForwardButton, MainAction::PrintButton,
