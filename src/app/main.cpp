@@ -6,6 +6,7 @@
 // otherwise the executable's folder when it is writable, otherwise the
 // user's data folder (see ProgramFolder). A mailto link opens a new message.
 #include "common/Dialogs.h"
+#include "common/ui/IconTheme.h"
 #include "common/ui/SingleInstance.h"
 #include "common/ui/WidgetDialogs.h"
 #include "compose/ui/MailtoCommand.h"
@@ -23,6 +24,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(bf::applicationTitle());
     QApplication::setDesktopFileName(QStringLiteral("brightfern-mail"));
+    bf::useFallbackIconTheme();
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("brightfern-mail")));
 
     QCommandLineParser parser;

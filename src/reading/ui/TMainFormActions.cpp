@@ -198,8 +198,12 @@ void TMainForm::buildToolBar()
          QStyle::SP_FileDialogContentsView},
     };
     for (const auto &b : buttons) {
-        const QIcon icon =
-            QIcon::fromTheme(QString::fromLatin1(b.themeName), st->standardIcon(b.glyph));
+        // Themes without "mail-receive" (Adwaita) have "mail-send-receive".
+        const QIcon glyph = b.id == MainAction::CheckMailButton
+                                ? QIcon::fromTheme(QStringLiteral("mail-send-receive"),
+                                                   st->standardIcon(b.glyph))
+                                : st->standardIcon(b.glyph);
+        const QIcon icon = QIcon::fromTheme(QString::fromLatin1(b.themeName), glyph);
         action(b.id)->setIcon(icon);
         action(b.menuTwin)->setIcon(icon);
         m_toolBar->addAction(action(b.id));

@@ -2,6 +2,7 @@
 // style's own glyphs where the theme has none.
 #include "ScriptedDialogs.h"
 
+#include "common/ui/IconTheme.h"
 #include "reading/ui/ProgramSession.h"
 #include "reading/ui/TMainForm.h"
 
@@ -39,6 +40,32 @@ private slots:
         QIcon::setThemeName(QStringLiteral("bftest"));
     }
 
+    // Without the mail pictures in the desktop's theme the fallback theme is
+    // used when it is installed; a theme that has them is kept.
+    void fallbackTheme()
+    {
+        QTemporaryDir paths;
+        const QString theme = paths.filePath(QStringLiteral("Fallback"));
+        QVERIFY(QDir().mkpath(theme + QStringLiteral("/16x16/legacy")));
+        QFile index(theme + QStringLiteral("/index.theme"));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=Fallback\nDirectories=16x16/legacy\n\n"
+                    "[16x16/legacy]\nSize=16\nType=Fixed\n");
+        index.close();
+        QImage picture(16, 16, QImage::Format_ARGB32);
+        picture.fill(Qt::blue);
+        QVERIFY(picture.save(theme + QStringLiteral("/16x16/legacy/mail-message-new.png")));
+
+        QIcon::setThemeSearchPaths({m_themes.path(), paths.path()});
+        QCOMPARE(useFallbackIconTheme(QStringLiteral("Missing")), QStringLiteral("bftest"));
+        QCOMPARE(useFallbackIconTheme(QStringLiteral("Fallback")), QStringLiteral("Fallback"));
+        QCOMPARE(QIcon::fromTheme(QStringLiteral("mail-message-new")).name(),
+                 QStringLiteral("mail-message-new"));
+        QCOMPARE(useFallbackIconTheme(QStringLiteral("Other")), QStringLiteral("Fallback"));
+        QIcon::setThemeSearchPaths({m_themes.path()});
+        QIcon::setThemeName(QStringLiteral("bftest"));
+    }
+
     void themeFirstThenGlyph()
     {
         QTemporaryDir dir;
@@ -52,13 +79,15 @@ private slots:
         QCOMPARE(main.action(MainAction::SendQueued)->icon().name(), QStringLiteral("mail-send"));
         QVERIFY(!main.action(MainAction::Delete)->icon().isNull());
         QVERIFY(main.action(MainAction::Quit)->icon().isNull()); // the theme has none
-        for (MainAction a : {MainAction::CheckMailButton, MainAction::NewButton,
+        // (Check mail's "mail-send-receive" falls back to "mail-send" by the
+        // theme rules, so it is not among these.)
+        for (MainAction a : {MainAction::NewButton,
                              MainAction::DeleteButton, MainAction::ReplyButton,
                              MainAction::ForwardButton, MainAction::PrintButton,
                              MainAction::FindButton}) {
             const QIcon icon = main.action(a)->icon();
             QVERIFY(!icon.isNull());
-            QVERIFY(icon.name().isEmpty()); // the glyph, the theme has none
+            QVERIFY2(icon.name().isEmpty(), qPrintable(icon.name())); // the glyph, the theme has none
         }
     }
 };
