@@ -52,6 +52,10 @@ public:
     static QStringList dataFolders();
 
     static QString folderName() { return QStringLiteral("brightfern-mail"); }
+
+    // The lock file a running program holds in its program folder (a
+    // QLockFile); bfmail-tool's commands that write take it too.
+    static QString lockFileName() { return QStringLiteral(".bfmail.lock"); }
 };
 
 } // namespace bf

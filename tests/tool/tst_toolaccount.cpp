@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -151,6 +152,27 @@ private slots:
         QFile f(dir.filePath(QStringLiteral("MailClient.ini")));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before); // nothing written
+    }
+
+    // While the program runs on the folder (it holds the lock), commands
+    // that write say so and change nothing; reading ones still run.
+    void busyWhileTheProgramRuns()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(tool(args({"account", "DIR", "add", "--email", "one@x.org"}, dir.path())).code, 0);
+        QLockFile running(dir.filePath(QStringLiteral(".bfmail.lock")));
+        QVERIFY(running.tryLock(0));
+        Run r = tool(args({"account", "DIR", "add", "--email", "two@x.org"}, dir.path()));
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err.trimmed(),
+                 QStringLiteral("Brightfern mail is busy with the folder \"%1\" (the program is "
+                                "running on it); the command was not run. Close the program and "
+                                "try again.")
+                     .arg(dir.path()));
+        r = tool(args({"account", "DIR", "list"}, dir.path()));
+        QCOMPARE(r.out, QStringLiteral("1\tone@x.org\tPop\tone\n"));
+        running.unlock();
+        QCOMPARE(tool(args({"account", "DIR", "add", "--email", "two@x.org"}, dir.path())).code, 0);
     }
 
     void helpNamesTheProgramFolder()

@@ -1,4 +1,5 @@
 #include "common/ui/SingleInstance.h"
+#include "settings/ProgramFolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -25,7 +26,7 @@ QString canonical(const QString &folder)
 
 SingleInstance::SingleInstance(const QString &programFolder, QObject *parent)
     : QObject(parent), m_folder(programFolder),
-      m_lock(QDir(programFolder).filePath(QStringLiteral(".bfmail.lock")))
+      m_lock(QDir(programFolder).filePath(ProgramFolder::lockFileName()))
 {
     // Never stale by age: only a lock whose program is gone is taken over.
     m_lock.setStaleLockTime(0);
