@@ -61,8 +61,7 @@ int main(int argc, char **argv)
         break;
     }
 
-    const std::unique_ptr<bf::ProgramSession> session =
-        bf::ProgramSession::start(folder, dialogs);
+    const std::unique_ptr<bf::ProgramSession> session = bf::ProgramSession::start(folder, dialogs);
     if (!session)
         return 1;
     bf::TMainForm &main = session->mainForm();
@@ -74,8 +73,7 @@ int main(int argc, char **argv)
     auto take = [&main](const QString &message) {
         QTimer::singleShot(0, &main, [&main, message] {
             if (message.isEmpty()) {
-                main.setWindowState((main.windowState() & ~Qt::WindowMinimized) |
-                                    Qt::WindowActive);
+                main.setWindowState((main.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
                 main.raise();
                 main.activateWindow();
             } else {

@@ -19,11 +19,11 @@ using namespace bf::tool;
 // while the program (or another such command) works on the same folder.
 static bool writesProgramFolder(const QString &name, const QStringList &args)
 {
-    static const QStringList writing = {
-        QStringLiteral("account"), QStringLiteral("fetch"),  QStringLiteral("import"),
-        QStringLiteral("mailbox"), QStringLiteral("repair"), QStringLiteral("save"),
-        QStringLiteral("seed"),    QStringLiteral("send"),   QStringLiteral("restore"),
-        QStringLiteral("contacts")};
+    static const QStringList writing = {QStringLiteral("account"), QStringLiteral("fetch"),
+                                        QStringLiteral("import"),  QStringLiteral("mailbox"),
+                                        QStringLiteral("repair"),  QStringLiteral("save"),
+                                        QStringLiteral("seed"),    QStringLiteral("send"),
+                                        QStringLiteral("restore"), QStringLiteral("contacts")};
     if (!writing.contains(name))
         return false;
     // "DIR list" and "DIR export FILE" of account, mailbox and contacts read.
@@ -67,8 +67,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("bfmail-tool"));
     QStringList args = app.arguments().mid(1);
-    if (args.isEmpty() || (args.first() == QLatin1String("help") && args.size() == 1)
-        || args.first() == QLatin1String("--help")) {
+    if (args.isEmpty() || (args.first() == QLatin1String("help") && args.size() == 1) ||
+        args.first() == QLatin1String("--help")) {
         return args.isEmpty() ? (help(), 2) : help();
     }
     // "help COMMAND" is "COMMAND --help".

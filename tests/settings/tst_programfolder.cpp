@@ -20,14 +20,14 @@ private slots:
         QTest::addColumn<QString>("xdgDataHome");
         QTest::addColumn<QString>("expected");
         QTest::newRow("portable") << QString() << true << QString() << "/opt/bf";
-        QTest::newRow("installed") << QString() << false << QString()
-                                   << "/home/u/.local/share/brightfern-mail";
-        QTest::newRow("installed, XDG_DATA_HOME")
-            << QString() << false << "/data/u" << "/data/u/brightfern-mail";
-        QTest::newRow("relative XDG_DATA_HOME ignored")
-            << QString() << false << "rel/dir" << "/home/u/.local/share/brightfern-mail";
-        QTest::newRow("explicit wins over writable") << "/mail/here" << true << QString()
-                                                     << "/mail/here";
+        QTest::newRow("installed")
+            << QString() << false << QString() << "/home/u/.local/share/brightfern-mail";
+        QTest::newRow("installed, XDG_DATA_HOME") << QString() << false << "/data/u"
+                                                  << "/data/u/brightfern-mail";
+        QTest::newRow("relative XDG_DATA_HOME ignored") << QString() << false << "rel/dir"
+                                                        << "/home/u/.local/share/brightfern-mail";
+        QTest::newRow("explicit wins over writable")
+            << "/mail/here" << true << QString() << "/mail/here";
         QTest::newRow("explicit wins over installed") << "/mail/here/" << false << "/data/u"
                                                       << "/mail/here";
     }
@@ -48,8 +48,8 @@ private slots:
             return writable;
         };
         QCOMPARE(ProgramFolder::choose(explicitFolder, env), expected);
-        QCOMPARE(asked, explicitFolder.isEmpty() ? QStringList{QStringLiteral("/opt/bf")}
-                                                 : QStringList());
+        QCOMPARE(asked,
+                 explicitFolder.isEmpty() ? QStringList{QStringLiteral("/opt/bf")} : QStringList());
     }
 
     void relativeExplicitFolderIsMadeAbsolute()

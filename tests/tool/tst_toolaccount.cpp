@@ -95,9 +95,8 @@ private slots:
                                        "2\tbob@x.net\tImap\tbobby\n"
                                        "3\tcy@y.org\tPop\tcy\n"));
 
-        r = tool(args({"account", "DIR", "set", "2", "--pop", "--outgoing-port", "587", "--user",
-                       "bob"},
-                      d));
+        r = tool(args(
+            {"account", "DIR", "set", "2", "--pop", "--outgoing-port", "587", "--user", "bob"}, d));
         QCOMPARE(r.err, QString());
         QCOMPARE(r.code, 0);
         {
@@ -121,15 +120,14 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("no @") << args({"account", "DIR", "add", "--email", "nobody"}) << 1
                               << QString();
-        QTest::newRow("bad port")
-            << args({"account", "DIR", "add", "--email", "a@b.org", "--incoming-port", "x1"}) << 1
-            << QString();
-        QTest::newRow("no such account") << args({"account", "DIR", "set", "4", "--user", "u"})
-                                         << 1
+        QTest::newRow("bad port") << args({"account", "DIR", "add", "--email", "a@b.org",
+                                           "--incoming-port", "x1"})
+                                  << 1 << QString();
+        QTest::newRow("no such account") << args({"account", "DIR", "set", "4", "--user", "u"}) << 1
                                          << QStringLiteral("There is no account \"4\"; the "
                                                            "accounts are numbered 1 to 1.");
-        QTest::newRow("delete without number") << args({"account", "DIR", "delete"}) << 2
-                                               << QString();
+        QTest::newRow("delete without number")
+            << args({"account", "DIR", "delete"}) << 2 << QString();
         QTest::newRow("unknown action") << args({"account", "DIR", "rename"}) << 2 << QString();
     }
     void refusals()
@@ -207,7 +205,8 @@ private slots:
         const Run r = tool(args({"mailto-parse", "-"}), link);
         QCOMPARE(r.err, QString());
         QCOMPARE(r.code, 0);
-        QVERIFY(r.out.startsWith(QStringLiteral("To: a@x.org\nCc: \nBcc: \nSubject: \nBody:\nx\n")));
+        QVERIFY(
+            r.out.startsWith(QStringLiteral("To: a@x.org\nCc: \nBcc: \nSubject: \nBody:\nx\n")));
         QCOMPARE(r.out.count(QLatin1Char('\n')), 5 + (1 << 18));
     }
 

@@ -36,10 +36,10 @@ SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::serverName(const QString &programFolder)
 {
-    const QByteArray hash = QCryptographicHash::hash(canonical(programFolder).toUtf8(),
-                                                     QCryptographicHash::Sha1)
-                                .toHex()
-                                .left(20);
+    const QByteArray hash =
+        QCryptographicHash::hash(canonical(programFolder).toUtf8(), QCryptographicHash::Sha1)
+            .toHex()
+            .left(20);
     return QStringLiteral("brightfern-mail-%1-%2")
         .arg(QString::number(::getuid()), QString::fromLatin1(hash));
 }

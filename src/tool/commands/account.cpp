@@ -98,7 +98,8 @@ void apply(const tool::CommandLine &line, AccountRecord &a, bool adding)
         const QString name = QString::fromLatin1(p.option);
         if (!line.isSet(name))
             continue;
-        if (const std::optional<QString> refusal = AccountRules::portRefusal(p.port, line.value(name)))
+        if (const std::optional<QString> refusal =
+                AccountRules::portRefusal(p.port, line.value(name)))
             throw Error(*refusal);
         *p.field = line.value(name);
     }
@@ -121,10 +122,11 @@ int accountCommand(const QStringList &args)
 {
     tool::CommandLine line(
         QStringLiteral("account"),
-        QStringLiteral("Manages the accounts of the program folder DIR. \"list\" prints one line "
-                       "per account: its number, the address, the server type and the user name, "
-                       "separated by tabs; \"add\" appends an account; \"set N\" changes account N; "
-                       "\"delete N\" deletes account N (the later ones move down by one)."));
+        QStringLiteral(
+            "Manages the accounts of the program folder DIR. \"list\" prints one line "
+            "per account: its number, the address, the server type and the user name, "
+            "separated by tabs; \"add\" appends an account; \"set N\" changes account N; "
+            "\"delete N\" deletes account N (the later ones move down by one)."));
     addOptions(line);
     if (const std::optional<int> rc = line.parse(args, 2, 3))
         return *rc;
@@ -151,8 +153,7 @@ int accountCommand(const QStringList &args)
         return 0;
     }
     if (verb == QLatin1String("add")) {
-        const QString refusal =
-            AccountRules::addressRefusal(line.value(QStringLiteral("email")));
+        const QString refusal = AccountRules::addressRefusal(line.value(QStringLiteral("email")));
         if (!refusal.isEmpty())
             throw Error(refusal);
         AccountRecord a;

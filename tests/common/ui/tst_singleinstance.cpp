@@ -73,8 +73,8 @@ private slots:
         QVERIFY(gone.waitForFinished());
         QFile lock(lockPath(dir));
         QVERIFY(lock.open(QIODevice::WriteOnly));
-        lock.write(QByteArray::number(pid) + "\nbfmail\n" +
-                   QSysInfo::machineHostName().toUtf8() + "\n");
+        lock.write(QByteArray::number(pid) + "\nbfmail\n" + QSysInfo::machineHostName().toUtf8() +
+                   "\n");
         lock.close();
 
         SingleInstance instance(dir.path());

@@ -81,13 +81,13 @@ private slots:
         QVERIFY(main.action(MainAction::Quit)->icon().isNull()); // the theme has none
         // (Check mail's "mail-send-receive" falls back to "mail-send" by the
         // theme rules, so it is not among these.)
-        for (MainAction a : {MainAction::NewButton,
-                             MainAction::DeleteButton, MainAction::ReplyButton,
-                             MainAction::ForwardButton, MainAction::PrintButton,
-                             MainAction::FindButton}) {
+        for (MainAction a :
+             {MainAction::NewButton, MainAction::DeleteButton, MainAction::ReplyButton,
+              MainAction::ForwardButton, MainAction::PrintButton, MainAction::FindButton}) {
             const QIcon icon = main.action(a)->icon();
             QVERIFY(!icon.isNull());
-            QVERIFY2(icon.name().isEmpty(), qPrintable(icon.name())); // the glyph, the theme has none
+            QVERIFY2(icon.name().isEmpty(),
+                     qPrintable(icon.name())); // the glyph, the theme has none
         }
     }
 };
