@@ -7,7 +7,8 @@ set -euo pipefail
 build_pkgs=(build-essential cmake ninja-build pkg-config ccache
             qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl1-mesa-dev
             libsqlite3-dev libssl-dev zlib1g-dev libgmime-3.0-dev
-            poppler-utils)
+            poppler-utils
+            adwaita-icon-theme) # the command pictures where the desktop has no icon theme
 # Word lists the build turns into the spell-check dictionaries
 # (scripts/make-dictionaries.sh).
 dict_pkgs=(wamerican wngerman wfrench wspanish witalian wdutch wdanish wnorwegian

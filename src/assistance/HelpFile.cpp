@@ -1,4 +1,5 @@
 #include "HelpFile.h"
+#include "settings/ProgramFolder.h"
 
 #include <QFileInfo>
 
@@ -10,6 +11,11 @@ QString HelpFile::locate(const QString &programFolder, const QString &name)
     const QString beside = programFolder + QLatin1Char('/') + name;
     if (QFileInfo(beside).isFile())
         return beside;
+    for (const QString &folder : ProgramFolder::dataFolders()) {
+        const QString shipped = folder + QLatin1Char('/') + name;
+        if (QFileInfo(shipped).isFile())
+            return shipped;
+    }
     const QString inside = builtIn(name);
     if (QFileInfo(inside).isFile())
         return inside;

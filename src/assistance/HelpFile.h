@@ -10,7 +10,8 @@ namespace bf
 // by showing the file at its anchor.
 //
 // Both files are built into the program, so that an executable copied on its
-// own still has them; a file of the same name beside the executable takes
+// own still has them; a file of the same name in the program folder, beside
+// the executable or in the installed data folder (in that order) takes
 // precedence, so that they can be changed without building again.
 class HelpFile
 {
@@ -18,8 +19,8 @@ public:
     static QString fileName() { return QStringLiteral("bfmail-help.html"); }
     static QString tipsFileName() { return QStringLiteral("tips.txt"); }
 
-    // Where the help file is read from: beside the executable when it is
-    // there, otherwise the built-in copy (a ":/" resource path). Without
+    // Where the help file is read from: the program folder or a data folder
+    // (ProgramFolder::dataFolders()) when it is there, otherwise the built-in copy (a ":/" resource path). Without
     // either, the path beside the executable, so that the missing file is
     // named where it is looked for.
     static QString path(const QString &programFolder);

@@ -41,16 +41,17 @@ SpellChecker::~SpellChecker() = default;
 void SpellChecker::setUp(const QString &programFolder, const Settings &settings,
                          const QString &language)
 {
-    const QString folder = DictionaryLanguages::folder(programFolder);
-    setDictionaryFolder(folder);
-    setUserFolder(folder);
+    // The dictionaries may ship with the program (read-only); the user's own
+    // word lists always go into the program folder.
+    setDictionaryFolder(DictionaryLanguages::shippedFolder(programFolder));
+    setUserFolder(DictionaryLanguages::folder(programFolder));
     if (languages().isEmpty())
         return;
     QString wanted = language.isNull()
                          ? settings.readString(section(), QStringLiteral("DictLanguage"), QString())
                          : language;
     if (wanted.isEmpty() &&
-        QFileInfo::exists(QDir(folder).filePath(QStringLiteral("english.1-1-4.dic"))))
+        QFileInfo::exists(QDir(m_dictionaryFolder).filePath(QStringLiteral("english.1-1-4.dic"))))
         wanted = QStringLiteral("English");
     if (!wanted.isEmpty())
         loadDictionary(wanted);
@@ -199,6 +200,7 @@ void SpellChecker::add(QStringView word)
     emit changed();
 
     const QString path = userWordListPath();
+    QDir().mkpath(m_userFolder);
     QFile file(path);
     bool ok = file.open(QIODevice::ReadWrite | QIODevice::Append);
     QByteArray line = (k + QLatin1Char('\n')).toUtf8();

@@ -1,4 +1,5 @@
 #include "DictionaryLanguages.h"
+#include "settings/ProgramFolder.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -12,6 +13,21 @@ bool DictionaryLanguages::isDictionaryFile(const QString &fileName)
                                             QRegularExpression::CaseInsensitiveOption);
     return pattern.match(fileName).hasMatch() &&
            !fileName.contains(QLatin1String(".user."), Qt::CaseInsensitive);
+}
+
+QString DictionaryLanguages::shippedFolder(const QString &programFolder)
+{
+    const QString own = folder(programFolder);
+    QStringList candidates{own};
+    for (const QString &data : ProgramFolder::dataFolders())
+        candidates += folder(data);
+    for (const QString &candidate : candidates) {
+        const QStringList files = QDir(candidate).entryList(QDir::Files);
+        for (const QString &f : files)
+            if (isDictionaryFile(f))
+                return candidate;
+    }
+    return own;
 }
 
 QStringList DictionaryLanguages::list(const QString &dictionaryFolder)

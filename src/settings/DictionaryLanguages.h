@@ -18,6 +18,12 @@ public:
         return programFolder + QStringLiteral("/dictionaries/");
     }
 
+    // The folder the dictionaries are read from: folder(programFolder) when
+    // it holds a dictionary file, otherwise the first "dictionaries" folder
+    // of ProgramFolder::dataFolders() (beside the executable, or installed)
+    // that holds one, otherwise folder(programFolder).
+    static QString shippedFolder(const QString &programFolder);
+
     // True when the file name has the form of a dictionary file.
     static bool isDictionaryFile(const QString &fileName);
 

@@ -16,10 +16,11 @@ class TstSpell : public QObject
         QString out;
         QString err;
     };
-    Run run(const QStringList &args, const QByteArray &input)
+    Run run(const QStringList &args, const QByteArray &input, const QString &tool = QString())
     {
         QProcess p;
-        p.start(qEnvironmentVariable("BF_TOOL"), QStringList{QStringLiteral("spell")} + args);
+        p.start(tool.isEmpty() ? qEnvironmentVariable("BF_TOOL") : tool,
+                QStringList{QStringLiteral("spell")} + args);
         p.write(input);
         p.closeWriteChannel();
         if (!p.waitForFinished(60000))
@@ -67,10 +68,37 @@ private slots:
         QFile::remove(m_dir.filePath(QStringLiteral("MailClient.ini")));
     }
 
+    // An installed tool reads the dictionaries of ../share/brightfern-mail;
+    // the program folder's own dictionaries come first.
+    void installedDictionaries()
+    {
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("bin")));
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("share/brightfern-mail/dictionaries")));
+        const QString tool = root.filePath(QStringLiteral("bin/bfmail-tool"));
+        QVERIFY(QFile::copy(qEnvironmentVariable("BF_TOOL"), tool));
+        QFile dic(root.filePath(
+            QStringLiteral("share/brightfern-mail/dictionaries/english.1-1-4.dic")));
+        QVERIFY(dic.open(QIODevice::WriteOnly));
+        dic.write("shipped\nwords\n");
+        dic.close();
+        QTemporaryDir empty;
+        Run r = run({empty.path()}, "shipped words here\n", tool);
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.out, QStringLiteral("1:15 here\t\n"));
+        r = run({m_dir.path()}, "shipped house\n", tool);
+        QVERIFY(r.out.startsWith(QStringLiteral("1:1 shipped\t")));
+    }
+
     void noDictionaryIsAnError()
     {
+        // The tool on its own, without the dictionaries shipped beside it in
+        // the build folder.
         QTemporaryDir empty;
-        const Run r = run({empty.path()}, "text\n");
+        QTemporaryDir bin;
+        const QString alone = bin.filePath(QStringLiteral("bfmail-tool"));
+        QVERIFY(QFile::copy(qEnvironmentVariable("BF_TOOL"), alone));
+        const Run r = run({empty.path()}, "text\n", alone);
         QCOMPARE(r.code, 1);
         QCOMPARE(r.err, QStringLiteral("No dictionary is loaded.\n"));
         QCOMPARE(run({}, "").code, 2);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -91,6 +92,36 @@ private slots:
         QCOMPARE(tool({QStringLiteral("list"), folder, QStringLiteral("Sent")})
                      .out.count(QLatin1Char('\n')),
                  305);
+    }
+
+    // With --ids each line starts with the message's ID, which show takes.
+    void idsFeedShow()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(tool({QStringLiteral("seed"), dir.path(), QStringLiteral("In"), QStringLiteral("3")})
+                     .code,
+                 0);
+        const Run plain = tool({QStringLiteral("list"), dir.path(), QStringLiteral("In")});
+        const Run withIds =
+            tool({QStringLiteral("list"), dir.path(), QStringLiteral("In"), QStringLiteral("--ids")});
+        QCOMPARE(withIds.err, QString());
+        QCOMPARE(withIds.code, 0);
+        const QStringList plainLines = plain.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList lines = withIds.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QSet<QString> seen;
+        for (int i = 0; i < lines.size(); ++i) {
+            const qsizetype tab = lines[i].indexOf(QLatin1Char('\t'));
+            const QString id = lines[i].left(tab);
+            QCOMPARE(lines[i].mid(tab + 1), plainLines[i]);
+            bool number = false;
+            QVERIFY(id.toLongLong(&number) > 0 && number);
+            seen.insert(id);
+            const Run shown = tool({QStringLiteral("show"), dir.path(), QStringLiteral("In"), id});
+            QCOMPARE(shown.err, QString());
+            QCOMPARE(shown.code, 0);
+        }
+        QCOMPARE(seen.size(), 3);
     }
 
     void badInput_data()

@@ -103,7 +103,9 @@ TTipWindowFrm *AssistanceCommands::tipOfTheDay()
 
 TAbout *AssistanceCommands::about()
 {
-    return new TAbout(&m_main, [this](const QString &url) { openUrl(url); });
+    auto *box = new TAbout(&m_main, [this](const QString &url) { openUrl(url); });
+    box->setProgramFolder(m_main.programFolder());
+    return box;
 }
 
 void AssistanceCommands::showTipOfTheDay()

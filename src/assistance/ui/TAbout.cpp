@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -54,9 +55,17 @@ TAbout::TAbout(QWidget *parent, UrlOpener opener) : QDialog(parent), m_opener(st
     m_versions->setTextFormat(Qt::RichText);
     m_versions->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
+    m_folder = new QLabel;
+    m_folder->setObjectName(QStringLiteral("folderLabel"));
+    m_folder->setTextFormat(Qt::PlainText);
+    m_folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_folder->setWordWrap(true);
+    m_folder->hide();
+
     auto *infoLayout = new QVBoxLayout(info);
     infoLayout->addWidget(m_credit);
     infoLayout->addWidget(m_versions);
+    infoLayout->addWidget(m_folder);
 
     auto *edition = new QGroupBox;
     auto *editionLayout = new QVBoxLayout(edition);
@@ -82,6 +91,12 @@ TAbout::TAbout(QWidget *parent, UrlOpener opener) : QDialog(parent), m_opener(st
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     show();
+}
+
+void TAbout::setProgramFolder(const QString &folder)
+{
+    m_folder->setText(QStringLiteral("Program folder: ") + QDir::toNativeSeparators(folder));
+    m_folder->setVisible(!folder.isEmpty());
 }
 
 void TAbout::openLink(const QString &url)

@@ -27,6 +27,10 @@ public:
     QLabel *creditLabel() const { return m_credit; }
     QLabel *versionsLabel() const { return m_versions; }
     QPushButton *okButton() const { return m_ok; }
+    QLabel *folderLabel() const { return m_folder; }
+
+    // Names the program folder in use (the store, settings and attachments).
+    void setProgramFolder(const QString &folder);
 
     // What a click on a link does.
     void openLink(const QString &url);
@@ -35,6 +39,7 @@ private:
     UrlOpener m_opener;
     QLabel *m_credit;
     QLabel *m_versions;
+    QLabel *m_folder;
     QPushButton *m_ok;
 };
 

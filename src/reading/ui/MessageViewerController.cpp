@@ -3,6 +3,7 @@
 #include "common/Error.h"
 #include "reading/MessageViewer.h"
 #include "reading/ui/ListImages.h"
+#include "reading/ui/ViewerFont.h"
 #include "reading/ui/TInBoxFrm.h"
 #include "reading/ui/TMainForm.h"
 #include "settings/Settings.h"
@@ -135,12 +136,8 @@ void MessageViewerController::applyFont(TInBoxFrm &window)
     const QString name = m_main.settings().readString(options, QStringLiteral("FontT"), QString());
     if (name.trimmed().isEmpty())
         return;
-    QFont font = window.textPane()->font();
     const int size = m_main.settings().readInteger(options, QStringLiteral("FontS"), 10);
-    if (size > 0)
-        font.setPointSize(size);
-    font.setFamily(name);
-    window.textPane()->setFont(font);
+    window.textPane()->setFont(viewerFont(name, size));
 }
 
 } // namespace bf

@@ -3,6 +3,7 @@
 #include "common/ui/WidgetDialogs.h"
 #include "reading/MessageListLoader.h"
 #include "reading/ui/ListImages.h"
+#include "reading/ui/ViewerFont.h"
 #include "reading/ui/MessageListModel.h"
 #include "store/MailboxNames.h"
 #include "store/MessageRecord.h"
@@ -73,7 +74,7 @@ TInBoxFrm::TInBoxFrm(TDataForm &data, Dialogs &dialogs, QWidget *parent)
     m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_text->setFont(QFont(QStringLiteral("Arial"), 8));
+    m_text->setFont(viewerFont(QStringLiteral("Arial"), 8));
     lowerLayout->addWidget(m_text, 1);
 
     m_attachmentStrip = new QWidget(lower);

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
@@ -172,25 +173,58 @@ void TMainForm::buildToolBar()
     m_toolBar->setMovable(false);
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     QStyle *st = style();
+    // The pictures come from the desktop's icon theme by their freedesktop
+    // names; the style's own glyphs stand in where the theme has none.
     const struct {
         MainAction id;
+        MainAction menuTwin; // the menu command doing the same, given the same picture
+        const char *themeName;
         QStyle::StandardPixmap glyph;
     } buttons[] = {
-        {MainAction::CheckMailButton, QStyle::SP_BrowserReload},
-        {MainAction::NewButton, QStyle::SP_FileIcon},
-        {MainAction::SendQueuedButton, QStyle::SP_MediaSeekForward},
-        {MainAction::DeleteButton, QStyle::SP_TrashIcon},
-        {MainAction::EditButton, QStyle::SP_FileDialogDetailedView},
-        {MainAction::ReplyButton, QStyle::SP_ArrowBack},
-        {MainAction::ReplyAllButton, QStyle::SP_MediaSkipBackward},
-        {MainAction::ForwardButton, QStyle::SP_ArrowForward},
-        {MainAction::PrintButton, QStyle::SP_DialogSaveButton},
-        {MainAction::FindButton, QStyle::SP_FileDialogContentsView},
+        {MainAction::CheckMailButton, MainAction::CheckMail, "mail-receive",
+         QStyle::SP_BrowserReload},
+        {MainAction::NewButton, MainAction::NewMessage, "mail-message-new", QStyle::SP_FileIcon},
+        {MainAction::SendQueuedButton, MainAction::SendQueued, "mail-send",
+         QStyle::SP_MediaSeekForward},
+        {MainAction::DeleteButton, MainAction::Delete, "edit-delete", QStyle::SP_TrashIcon},
+        {MainAction::EditButton, MainAction::Edit, "document-edit",
+         QStyle::SP_FileDialogDetailedView},
+        {MainAction::ReplyButton, MainAction::Reply, "mail-reply-sender", QStyle::SP_ArrowBack},
+        {MainAction::ReplyAllButton, MainAction::ReplyAll, "mail-reply-all",
+         QStyle::SP_MediaSkipBackward},
+        {MainAction::ForwardButton, MainAction::Forward, "mail-forward", QStyle::SP_ArrowForward},
+        {MainAction::PrintButton, MainAction::Print, "document-print", QStyle::SP_DialogSaveButton},
+        {MainAction::FindButton, MainAction::FindMessages, "edit-find",
+         QStyle::SP_FileDialogContentsView},
     };
     for (const auto &b : buttons) {
-        action(b.id)->setIcon(st->standardIcon(b.glyph));
+        // Themes without "mail-receive" (Adwaita) have "mail-send-receive".
+        const QIcon glyph = b.id == MainAction::CheckMailButton
+                                ? QIcon::fromTheme(QStringLiteral("mail-send-receive"),
+                                                   st->standardIcon(b.glyph))
+                                : st->standardIcon(b.glyph);
+        const QIcon icon = QIcon::fromTheme(QString::fromLatin1(b.themeName), glyph);
+        action(b.id)->setIcon(icon);
+        action(b.menuTwin)->setIcon(icon);
         m_toolBar->addAction(action(b.id));
     }
+    // Menu commands without a button get the theme's picture when it has one.
+    const struct {
+        MainAction id;
+        const char *themeName;
+    } menuOnly[] = {
+        {MainAction::Save, "document-save"},
+        {MainAction::PrintPreview, "document-print-preview"},
+        {MainAction::Quit, "application-exit"},
+        {MainAction::Copy, "edit-copy"},
+        {MainAction::SelectAll, "edit-select-all"},
+        {MainAction::Options, "preferences-system"},
+        {MainAction::EmptyTrash, "user-trash"},
+        {MainAction::HelpContents, "help-contents"},
+        {MainAction::About, "help-about"},
+    };
+    for (const auto &m : menuOnly)
+        action(m.id)->setIcon(QIcon::fromTheme(QString::fromLatin1(m.themeName)));
 }
 
 QToolButton *TMainForm::toolButton(MainAction which) const

@@ -1,5 +1,6 @@
 // bfmail-tool list DIR MAILBOX: the message list of a mailbox, one line per
-// message in list order, its six cells separated by tabs.
+// message in list order, its six cells separated by tabs; with --ids the
+// message's ID comes first, to be given to show and the other commands.
 #include "common/Error.h"
 #include "reading/MessageListLoader.h"
 #include "store/MailboxNames.h"
@@ -18,6 +19,8 @@ static int listCommand(const QStringList &args)
                                           "folder DIR: one line per message, the status, From, "
                                           "Subject, date, attachment and size cells separated "
                                           "by tabs."));
+    line.addFlag(QStringLiteral("ids"),
+                 QStringLiteral("Puts each message's ID first, followed by a tab."));
     if (const std::optional<int> rc = line.parse(args, 2, 2))
         return *rc;
     const QString folder = line.positional().at(0);
@@ -31,7 +34,10 @@ static int listCommand(const QStringList &args)
     const QList<MessageListRow> rows = MessageListLoader::load(data, mailbox);
     const QChar tab = QLatin1Char('\t');
     QString out;
+    const bool ids = line.isSet(QStringLiteral("ids"));
     for (const MessageListRow &r : rows) {
+        if (ids)
+            out += r.idText() + tab;
         out += r.statusText() + tab + r.from() + tab + r.subject() + tab + r.date() + tab +
                r.attachmentText() + tab + r.sizeText() + QLatin1Char('\n');
         if (out.size() > 1 << 20) {

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -187,6 +188,11 @@ private slots:
         QCOMPARE(main.findChildren<TTipWindowFrm *>().size(), 2);
         main.action(MainAction::About)->trigger();
         QCOMPARE(main.findChildren<TAbout *>().size(), 1);
+        // The about box names the folder the store and settings are in.
+        QLabel *folder = main.findChildren<TAbout *>().first()->folderLabel();
+        QVERIFY(folder->isVisibleTo(folder->window()));
+        QCOMPARE(folder->text(), QStringLiteral("Program folder: ") +
+                                     QDir::toNativeSeparators(main.programFolder()));
 
         QString to, subject;
         commands->setComposerOpener([&](const QString &t, const QString &s) {

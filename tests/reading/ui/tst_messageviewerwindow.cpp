@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QFontDatabase>
 #include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -212,6 +213,12 @@ private slots:
             << QStringLiteral("Courier New") << QStringLiteral("Courier New") << 14;
         QTest::newRow("FontT blank keeps Arial 8")
             << QStringLiteral("  ") << QStringLiteral("Arial") << 8;
+        // A family this system has, so that the named font is used for sure.
+        const QString present = QFontDatabase::families().value(0);
+        if (!present.isEmpty())
+            QTest::newRow("FontT present") << present << present << 14;
+        QTest::newRow("FontT missing")
+            << QStringLiteral("No Such Font Family") << QStringLiteral("No Such Font Family") << 14;
     }
     void fontFromTheOptionsOnActivation()
     {
@@ -224,8 +231,12 @@ private slots:
                                          14);
         start();
         const QFont font = window()->textPane()->font();
-        QCOMPARE(font.family(), family);
-        QCOMPARE(font.pointSize(), size);
+        // A family the system lacks gives the system's general font at its
+        // normal size, not a tiny fallback.
+        const QFont general = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        const bool present = QFontDatabase::hasFamily(family);
+        QCOMPARE(font.family(), present ? family : general.family());
+        QCOMPARE(font.pointSize(), present ? size : general.pointSize());
     }
 
     void textPaneMenu()
