@@ -49,4 +49,4 @@ static int listCommand(const QStringList &args)
     return 0;
 }
 
-BF_TOOL_COMMAND("list", "DIR MAILBOX", listCommand);
+BF_TOOL_COMMAND("list", "DIR MAILBOX [--ids]", listCommand);
