@@ -3,6 +3,7 @@
 #include "common/ui/WidgetDialogs.h"
 #include "reading/MessageListLoader.h"
 #include "reading/ui/ListImages.h"
+#include "reading/ui/MessagePane.h"
 #include "reading/ui/ViewerFont.h"
 #include "reading/ui/MessageListModel.h"
 #include "store/MailboxNames.h"
@@ -64,36 +65,13 @@ TInBoxFrm::TInBoxFrm(TDataForm &data, Dialogs &dialogs, QWidget *parent)
     buildList();
     m_splitter->addWidget(m_list);
 
-    auto *lower = new QWidget(m_splitter);
-    auto *lowerLayout = new QVBoxLayout(lower);
-    lowerLayout->setContentsMargins(0, 0, 0, 0);
-    lowerLayout->setSpacing(2);
-    m_text = new QPlainTextEdit(lower);
-    m_text->setObjectName(QStringLiteral("textPane"));
-    m_text->setReadOnly(true);
-    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    const MessagePane pane = MessagePane::build(m_splitter, viewerFont(QStringLiteral("Arial"), 8));
+    m_text = pane.text;
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_text->setFont(viewerFont(QStringLiteral("Arial"), 8));
-    lowerLayout->addWidget(m_text, 1);
-
-    m_attachmentStrip = new QWidget(lower);
-    m_attachmentStrip->setObjectName(QStringLiteral("attachmentStrip"));
-    auto *stripLayout = new QVBoxLayout(m_attachmentStrip);
-    stripLayout->setContentsMargins(0, 0, 0, 0);
-    m_attachments = new QTreeWidget(m_attachmentStrip);
-    m_attachments->setObjectName(QStringLiteral("attachmentList"));
-    m_attachments->setColumnCount(1);
-    m_attachments->setHeaderLabels({QStringLiteral("Message attachments")});
-    m_attachments->setRootIsDecorated(false);
-    m_attachments->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_attachments->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_attachments->setMaximumHeight(90);
-    stripLayout->addWidget(m_attachments);
-    m_attachmentStrip->hide();
-    lowerLayout->addWidget(m_attachmentStrip);
-
-    m_splitter->addWidget(lower);
+    m_attachmentStrip = pane.attachmentStrip;
+    m_attachments = pane.attachments;
+    m_splitter->addWidget(pane.widget);
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 1);
 

@@ -3,6 +3,7 @@
 #include "common/Error.h"
 #include "common/ui/WidgetDialogs.h"
 #include "reading/ui/ListImages.h"
+#include "reading/ui/MessagePane.h"
 #include "reading/ui/MessageViewerController.h"
 #include "search/SearchHit.h"
 #include "search/SearchResultViewer.h"
@@ -89,30 +90,10 @@ TSearchResFrmBx::TSearchResFrmBx(TDataForm &data, const Settings &settings, Dial
     m_list->installEventFilter(this);
     m_list->viewport()->installEventFilter(this);
 
-    auto *lower = new QWidget(m_splitter);
-    auto *lowerLayout = new QVBoxLayout(lower);
-    lowerLayout->setContentsMargins(0, 0, 0, 0);
-    lowerLayout->setSpacing(2);
-    m_text = new QPlainTextEdit(lower);
-    m_text->setObjectName(QStringLiteral("textPane"));
-    m_text->setReadOnly(true);
-    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_text->setFont(QFont(QStringLiteral("Arial"), 8));
-    lowerLayout->addWidget(m_text, 1);
-    m_attachmentStrip = new QWidget(lower);
-    m_attachmentStrip->setObjectName(QStringLiteral("attachmentStrip"));
-    auto *stripLayout = new QVBoxLayout(m_attachmentStrip);
-    stripLayout->setContentsMargins(0, 0, 0, 0);
-    m_attachments = new QTreeWidget(m_attachmentStrip);
-    m_attachments->setObjectName(QStringLiteral("attachmentList"));
-    m_attachments->setColumnCount(1);
-    m_attachments->setHeaderLabels({QStringLiteral("Message attachments")});
-    m_attachments->setRootIsDecorated(false);
-    m_attachments->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_attachments->setMaximumHeight(90);
-    stripLayout->addWidget(m_attachments);
-    m_attachmentStrip->hide();
-    lowerLayout->addWidget(m_attachmentStrip);
+    const MessagePane pane = MessagePane::build(m_splitter, QFont(QStringLiteral("Arial"), 8));
+    m_text = pane.text;
+    m_attachmentStrip = pane.attachmentStrip;
+    m_attachments = pane.attachments;
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 1);
 
