@@ -8,7 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace bf
 {
@@ -42,8 +43,8 @@ void SpellChecker::setUp(const QString &programFolder, const Settings &settings,
                          const QString &language)
 {
     // The dictionaries may ship with the program (read-only); the user's own
-    // word lists always go into the program folder.
-    setDictionaryFolder(DictionaryLanguages::shippedFolder(programFolder));
+    // dictionaries and word lists are in the program folder.
+    setDictionaryFolders(DictionaryLanguages::folders(programFolder));
     setUserFolder(DictionaryLanguages::folder(programFolder));
     if (languages().isEmpty())
         return;
@@ -51,7 +52,11 @@ void SpellChecker::setUp(const QString &programFolder, const Settings &settings,
                          ? settings.readString(section(), QStringLiteral("DictLanguage"), QString())
                          : language;
     if (wanted.isEmpty() &&
-        QFileInfo::exists(QDir(m_dictionaryFolder).filePath(QStringLiteral("english.1-1-4.dic"))))
+        std::any_of(m_dictionaryFolders.cbegin(), m_dictionaryFolders.cend(),
+                    [](const QString &folder) {
+                        return QFileInfo::exists(
+                            QDir(folder).filePath(QStringLiteral("english.1-1-4.dic")));
+                    }))
         wanted = QStringLiteral("English");
     if (!wanted.isEmpty())
         loadDictionary(wanted);
@@ -70,7 +75,7 @@ void SpellChecker::setUp(const QString &programFolder, const Settings &settings,
 
 QStringList SpellChecker::languages() const
 {
-    return DictionaryLanguages::list(m_dictionaryFolder);
+    return DictionaryLanguages::list(m_dictionaryFolders);
 }
 
 void SpellChecker::setOptions(const SpellCheckOptions &options)
@@ -91,26 +96,22 @@ void SpellChecker::loadDictionary(const QString &language)
     if (!isSafeLanguage(wanted))
         throw Error(
             QStringLiteral("There is no dictionary for the language \"%1\".").arg(language));
-    // language ".?-?-?.dic", compared in lower case; the last name in sort
-    // order is the highest version.
-    const QRegularExpression pattern(
-        QStringLiteral("^%1\\..-.-.\\.dic$").arg(QRegularExpression::escape(wanted)));
-    QString chosen;
-    const QDir dir(m_dictionaryFolder);
-    const QStringList files = dir.entryList(QDir::Files);
-    for (const QString &f : files) {
-        const QString lower = f.toLower();
-        if (!DictionaryLanguages::isDictionaryFile(f) || !pattern.match(lower).hasMatch())
-            continue;
-        if (chosen.isEmpty() || lower > chosen.toLower())
-            chosen = f;
-    }
-    if (chosen.isEmpty())
+    const QString chosen = DictionaryLanguages::find(m_dictionaryFolders, wanted);
+    if (chosen.isEmpty()) {
+        // Names the folders there are; the program folder's own when there is
+        // none, as that is where a dictionary can be put.
+        QStringList shown;
+        for (const QString &folder : m_dictionaryFolders)
+            if (QFileInfo(folder).isDir())
+                shown += QDir::toNativeSeparators(folder);
+        if (shown.isEmpty() && !m_dictionaryFolders.isEmpty())
+            shown += QDir::toNativeSeparators(m_dictionaryFolders.first());
         throw Error(QStringLiteral("There is no dictionary for the language \"%1\" in %2.")
-                        .arg(language, QDir::toNativeSeparators(m_dictionaryFolder)));
+                        .arg(language, shown.join(QStringLiteral(" or "))));
+    }
 
     auto dictionary = std::make_unique<SpellDictionary>();
-    dictionary->load(dir.filePath(chosen));
+    dictionary->load(chosen);
     const QString userList = QDir(m_userFolder).filePath(wanted + QStringLiteral(".user.dic"));
     if (QFileInfo::exists(userList)) {
         SpellDictionary user;
@@ -119,7 +120,7 @@ void SpellChecker::loadDictionary(const QString &language)
             dictionary->add(user.word(i));
     }
     m_dictionary = std::move(dictionary);
-    m_dictionaryFile = dir.filePath(chosen);
+    m_dictionaryFile = chosen;
     m_language = language;
     emit changed();
 }

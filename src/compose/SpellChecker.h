@@ -15,7 +15,7 @@ namespace bf
 class Settings;
 
 // The program's spell checker: the word list of one language from the
-// folder "dictionaries" beside the program, the checking options, the
+// dictionary folders (the user's own, then the shipped ones), the checking options, the
 // underline colour and the words the user ignored or added while the program
 // runs.
 //
@@ -29,13 +29,15 @@ public:
     explicit SpellChecker(QObject *parent = nullptr);
     ~SpellChecker() override;
 
-    void setDictionaryFolder(const QString &folder) { m_dictionaryFolder = folder; }
-    const QString &dictionaryFolder() const { return m_dictionaryFolder; }
+    // The folders dictionaries are looked for in, in order.
+    void setDictionaryFolders(const QStringList &folders) { m_dictionaryFolders = folders; }
+    const QStringList &dictionaryFolders() const { return m_dictionaryFolders; }
     void setUserFolder(const QString &folder) { m_userFolder = folder; }
     const QString &userFolder() const { return m_userFolder; }
 
-    // The start-up set-up: both folders set to the program's dictionaries
-    // folder; when it offers any language, the language of DictLanguage
+    // The start-up set-up: the dictionary folders are the program folder's
+    // own followed by the shipped ones (DictionaryLanguages::folders), the
+    // user folder the program folder's own; when they offer any language, the language of DictLanguage
     // (language given instead when not null; "English" when empty and
     // "english.1-1-4.dic" exists) is loaded and the SpellCheck options and
     // underline colour are read. A dictionary that cannot be loaded throws
@@ -44,7 +46,7 @@ public:
     void setUp(const QString &programFolder, const Settings &settings,
                const QString &language = QString());
 
-    // The languages of the dictionary folder (see DictionaryLanguages).
+    // The languages of the dictionary folders (see DictionaryLanguages).
     QStringList languages() const;
 
     // SpellCheckerControl
@@ -53,7 +55,7 @@ public:
     void setOptions(const SpellCheckOptions &options) override;
     quint32 underlineColor() const override { return m_underline; }
     void setUnderlineColor(quint32 color) override;
-    // Reads the last-sorting dictionary file of the language, then the
+    // Reads the language's dictionary file (DictionaryLanguages::find), then the
     // user's word list of the language. On failure (no such file, or a file
     // that cannot be read) throws bf::Error and keeps the dictionary loaded
     // before.
@@ -88,7 +90,7 @@ signals:
     void changed();
 
 private:
-    QString m_dictionaryFolder;
+    QStringList m_dictionaryFolders;
     QString m_userFolder;
     QString m_language;
     QString m_dictionaryFile;

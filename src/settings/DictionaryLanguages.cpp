@@ -15,19 +15,24 @@ bool DictionaryLanguages::isDictionaryFile(const QString &fileName)
            !fileName.contains(QLatin1String(".user."), Qt::CaseInsensitive);
 }
 
-QString DictionaryLanguages::shippedFolder(const QString &programFolder)
+QStringList DictionaryLanguages::folders(const QString &programFolder)
 {
-    const QString own = folder(programFolder);
-    QStringList candidates{own};
-    for (const QString &data : ProgramFolder::dataFolders())
-        candidates += folder(data);
-    for (const QString &candidate : candidates) {
-        const QStringList files = QDir(candidate).entryList(QDir::Files);
-        for (const QString &f : files)
-            if (isDictionaryFile(f))
-                return candidate;
+    return folders(programFolder, ProgramFolder::dataFolders());
+}
+
+QStringList DictionaryLanguages::folders(const QString &programFolder,
+                                         const QStringList &dataFolders)
+{
+    QStringList result{folder(programFolder)};
+    QStringList seen{QDir::cleanPath(QDir(programFolder).absolutePath())};
+    for (const QString &data : dataFolders) {
+        const QString clean = QDir::cleanPath(QDir(data).absolutePath());
+        if (seen.contains(clean))
+            continue;
+        seen += clean;
+        result += folder(data);
     }
-    return own;
+    return result;
 }
 
 QStringList DictionaryLanguages::list(const QString &dictionaryFolder)
@@ -46,6 +51,42 @@ QStringList DictionaryLanguages::list(const QString &dictionaryFolder)
     }
     languages.sort();
     return languages;
+}
+
+QStringList DictionaryLanguages::list(const QStringList &dictionaryFolders)
+{
+    QStringList languages;
+    for (const QString &folder : dictionaryFolders)
+        for (const QString &language : list(folder))
+            if (!languages.contains(language))
+                languages += language;
+    languages.sort();
+    return languages;
+}
+
+QString DictionaryLanguages::find(const QStringList &dictionaryFolders, const QString &language)
+{
+    const QString wanted = language.trimmed().toLower();
+    if (wanted.isEmpty())
+        return QString();
+    // language ".?-?-?.dic" in lower case; the last name in sort order is the
+    // highest version.
+    const QRegularExpression pattern(
+        QStringLiteral("^%1\\..-.-.\\.dic$").arg(QRegularExpression::escape(wanted)));
+    for (const QString &folder : dictionaryFolders) {
+        const QDir dir(folder);
+        QString chosen;
+        for (const QString &f : dir.entryList(QDir::Files)) {
+            const QString lower = f.toLower();
+            if (!isDictionaryFile(f) || !pattern.match(lower).hasMatch())
+                continue;
+            if (chosen.isEmpty() || lower > chosen.toLower())
+                chosen = f;
+        }
+        if (!chosen.isEmpty())
+            return dir.filePath(chosen);
+    }
+    return QString();
 }
 
 } // namespace bf

@@ -5,6 +5,7 @@
 #include "compose/SpellDictionary.h"
 #include "compose/SpellWordSplitter.h"
 #include "settings/ColorText.h"
+#include "settings/DictionaryLanguages.h"
 #include "settings/Settings.h"
 
 #include <QDir>
@@ -123,6 +124,53 @@ private slots:
         QVERIFY(!c.isKnown(u"older"));
         QVERIFY(!c.isKnown(u"other"));
         QVERIFY(c.isKnown(u"Mine")); // the user's list comes with the language
+    }
+
+    // The user's own dictionaries folder adds languages to the shipped one;
+    // a language the user has a dictionary for is read from the user's.
+    void ownDictionariesAddToShipped()
+    {
+        Program p;
+        QTemporaryDir shipped;
+        const QString shippedDicts = QDir(shipped.path()).filePath(QStringLiteral("dictionaries"));
+        QVERIFY(QDir().mkpath(shippedDicts));
+        writeFile(QDir(shippedDicts).filePath(QStringLiteral("english.1-1-4.dic")),
+                  lines({QStringLiteral("shipped")}));
+        writeFile(QDir(shippedDicts).filePath(QStringLiteral("german.1-0-0.dic")),
+                  lines({QStringLiteral("Haus")}));
+        writeFile(p.dict(QStringLiteral("english.1-0-0.dic")), lines({QStringLiteral("own")}));
+        writeFile(p.dict(QStringLiteral("french.1-0-0.dic")), lines({QStringLiteral("maison")}));
+
+        SpellChecker c;
+        c.setDictionaryFolders(DictionaryLanguages::folders(p.dir.path(), {shipped.path()}));
+        QCOMPARE(c.languages(), QStringList({QStringLiteral("English"), QStringLiteral("French"),
+                                             QStringLiteral("German")}));
+        c.loadDictionary(QStringLiteral("English"));
+        QCOMPARE(c.dictionaryFile(), p.dict(QStringLiteral("english.1-0-0.dic")));
+        QVERIFY(c.isKnown(u"own"));
+        QVERIFY(!c.isKnown(u"shipped"));
+        c.loadDictionary(QStringLiteral("German"));
+        QCOMPARE(QFileInfo(c.dictionaryFile()).absolutePath(), shippedDicts);
+        QVERIFY(c.isKnown(u"Haus"));
+        // Add still writes the user's word list into the program folder.
+        c.setUserFolder(p.dicts());
+        c.add(u"Garten");
+        QVERIFY(QFileInfo::exists(p.dict(QStringLiteral("german.user.dic"))));
+        QVERIFY(!QFileInfo::exists(QDir(shippedDicts).filePath(QStringLiteral("german.user.dic"))));
+
+        // Neither folder has it: the message names both.
+        try {
+            c.loadDictionary(QStringLiteral("Latin"));
+            QFAIL("no error");
+        } catch (const Error &e) {
+            QVERIFY(e.message().contains(QDir::toNativeSeparators(p.dicts())));
+            QVERIFY(e.message().contains(QDir::toNativeSeparators(shippedDicts)));
+        }
+        QCOMPARE(c.loadedDictionary(), QStringLiteral("German"));
+
+        // The program folder given twice (portable layout) is searched once.
+        QCOMPARE(DictionaryLanguages::folders(p.dir.path(), {p.dir.path(), shipped.path()}).size(),
+                 2);
     }
 
     void emptyLanguageLoadsEnglishOnly()

@@ -33,7 +33,7 @@ QColor toQColor(quint32 value)
 }
 } // namespace
 
-OptionsSpellCheckPage::OptionsSpellCheckPage(Dialogs &dialogs, const QString &dictionaryFolder,
+OptionsSpellCheckPage::OptionsSpellCheckPage(Dialogs &dialogs, const QStringList &dictionaryFolders,
                                              SpellCheckerControl *spellChecker,
                                              bool presetFromChecker, QWidget *parent)
     : QWidget(parent), m_dialogs(dialogs), m_checker(spellChecker),
@@ -67,7 +67,7 @@ OptionsSpellCheckPage::OptionsSpellCheckPage(Dialogs &dialogs, const QString &di
 
     // Filled when the dialog is created, from the dictionaries folder and the
     // spell checker's own state.
-    m_languages->addItems(DictionaryLanguages::list(dictionaryFolder));
+    m_languages->addItems(DictionaryLanguages::list(dictionaryFolders));
     m_languages->addItem(QStringLiteral("Other.."));
     const QString loaded = m_checker ? m_checker->loadedDictionary() : QString();
     m_languages->setCurrentIndex(loaded.isEmpty() ? -1 : m_languages->findText(loaded));

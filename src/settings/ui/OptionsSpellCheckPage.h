@@ -3,6 +3,7 @@
 #include "assistance/ProductAddresses.h"
 
 #include <QColor>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -32,7 +33,7 @@ public:
     // the built-in options and applies nothing but the settings file.
     // presetFromChecker: paint the panel with the checker's colour (the main
     // window does so while it has a child window open).
-    OptionsSpellCheckPage(Dialogs &dialogs, const QString &dictionaryFolder,
+    OptionsSpellCheckPage(Dialogs &dialogs, const QStringList &dictionaryFolders,
                           SpellCheckerControl *spellChecker, bool presetFromChecker,
                           QWidget *parent = nullptr);
 

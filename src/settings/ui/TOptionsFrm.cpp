@@ -35,7 +35,7 @@ TOptionsFrm::TOptionsFrm(Settings &settings, Dialogs &dialogs, const OptionsCont
     m_application = new OptionsApplicationPage(context.customMailboxes, this);
     m_shortcuts = new OptionsShortcutsPage(dialogs, this);
     m_spellCheck =
-        new OptionsSpellCheckPage(dialogs, DictionaryLanguages::shippedFolder(context.programFolder),
+        new OptionsSpellCheckPage(dialogs, DictionaryLanguages::folders(context.programFolder),
                                   context.spellChecker, context.hasChildWindows, this);
 
     m_tabs = new QTabWidget(this);
