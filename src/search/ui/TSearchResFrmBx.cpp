@@ -5,6 +5,7 @@
 #include "reading/ui/ListImages.h"
 #include "reading/ui/MessagePane.h"
 #include "reading/ui/MessageViewerController.h"
+#include "reading/ui/ViewerFont.h"
 #include "search/SearchHit.h"
 #include "search/SearchResultViewer.h"
 #include "settings/Settings.h"
@@ -90,7 +91,7 @@ TSearchResFrmBx::TSearchResFrmBx(TDataForm &data, const Settings &settings, Dial
     m_list->installEventFilter(this);
     m_list->viewport()->installEventFilter(this);
 
-    const MessagePane pane = MessagePane::build(m_splitter, QFont(QStringLiteral("Arial"), 8));
+    const MessagePane pane = MessagePane::build(m_splitter, viewerFont(QStringLiteral("Arial"), 8));
     m_text = pane.text;
     m_attachmentStrip = pane.attachmentStrip;
     m_attachments = pane.attachments;
@@ -278,12 +279,8 @@ void TSearchResFrmBx::applyFont()
     const QString name = m_settings.readString(options, QStringLiteral("FontT"), QString());
     if (name.trimmed().isEmpty())
         return;
-    QFont font = m_text->font();
     const int size = m_settings.readInteger(options, QStringLiteral("FontS"), 10);
-    if (size > 0)
-        font.setPointSize(size);
-    font.setFamily(name);
-    m_text->setFont(font);
+    m_text->setFont(viewerFont(name, size));
 }
 
 void TSearchResFrmBx::removeMessageRow(int row)

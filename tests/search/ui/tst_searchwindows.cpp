@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QFontDatabase>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -196,6 +197,42 @@ private slots:
         QVERIFY(results() != first);
         QCOMPARE(results()->rowCount(), 1);
         QCOMPARE(main().childCount(), children + 2);
+    }
+
+    // The results pane takes the options' font like a mailbox window: a font
+    // this system lacks gives the general font at its normal size.
+    void paneFontFollowsTheOptions_data()
+    {
+        QTest::addColumn<QString>("name");
+        const QString present = QFontDatabase::families().value(0);
+        if (!present.isEmpty())
+            QTest::newRow("present") << present;
+        QTest::newRow("missing") << QStringLiteral("No Such Font Family");
+        QTest::newRow("blank") << QStringLiteral(" ");
+    }
+    void paneFontFollowsTheOptions()
+    {
+        QFETCH(QString, name);
+        m_store->settings().writeString(QStringLiteral("ApplicationOpt"), QStringLiteral("FontT"),
+                                        name);
+        m_store->settings().writeInteger(QStringLiteral("ApplicationOpt"), QStringLiteral("FontS"),
+                                         14);
+        add(In, QStringLiteral("plan A"), QStringLiteral("in body"));
+        start();
+        quickFind(QStringLiteral("plan"), R::Subject);
+        QVERIFY(results());
+        const QFont font = results()->textPane()->font();
+        const QFont general = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        if (QFontDatabase::hasFamily(name)) {
+            QCOMPARE(font.family(), name);
+            QCOMPARE(font.pointSize(), 14);
+        } else if (QFontDatabase::hasFamily(QStringLiteral("Arial")) && name.trimmed().isEmpty()) {
+            QCOMPARE(font.family(), QStringLiteral("Arial"));
+            QCOMPARE(font.pointSize(), 8);
+        } else {
+            QCOMPARE(font.family(), general.family());
+            QCOMPARE(font.pointSize(), general.pointSize());
+        }
     }
 
     void noResultsLeavesTheMailboxWindowWorking()
