@@ -51,12 +51,11 @@ void SpellChecker::setUp(const QString &programFolder, const Settings &settings,
     QString wanted = language.isNull()
                          ? settings.readString(section(), QStringLiteral("DictLanguage"), QString())
                          : language;
-    if (wanted.isEmpty() &&
-        std::any_of(m_dictionaryFolders.cbegin(), m_dictionaryFolders.cend(),
-                    [](const QString &folder) {
-                        return QFileInfo::exists(
-                            QDir(folder).filePath(QStringLiteral("english.1-1-4.dic")));
-                    }))
+    if (wanted.isEmpty() && std::any_of(m_dictionaryFolders.cbegin(), m_dictionaryFolders.cend(),
+                                        [](const QString &folder) {
+                                            return QFileInfo::exists(QDir(folder).filePath(
+                                                QStringLiteral("english.1-1-4.dic")));
+                                        }))
         wanted = QStringLiteral("English");
     if (!wanted.isEmpty())
         loadDictionary(wanted);

@@ -37,8 +37,8 @@ public:
 
     // The start-up set-up: the dictionary folders are the program folder's
     // own followed by the shipped ones (DictionaryLanguages::folders), the
-    // user folder the program folder's own; when they offer any language, the language of DictLanguage
-    // (language given instead when not null; "English" when empty and
+    // user folder the program folder's own; when they offer any language, the language of
+    // DictLanguage (language given instead when not null; "English" when empty and
     // "english.1-1-4.dic" exists) is loaded and the SpellCheck options and
     // underline colour are read. A dictionary that cannot be loaded throws
     // bf::Error naming the file; the checker is then left without dictionary

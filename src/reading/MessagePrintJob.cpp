@@ -1,10 +1,10 @@
 #include "MessagePrintJob.h"
 
-#include "compose/ComposerPrintJob.h"
 #include "reading/HtmlToText.h"
 #include "reading/MessageText.h"
 #include "store/MessageRecord.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 namespace bf
@@ -32,20 +32,16 @@ MessagePrintJob MessagePrintJob::forMessage(const QString &caption, const QStrin
     return job;
 }
 
-MessagePrintJob MessagePrintJob::fromComposer(const ComposerPrintJob &composer)
+MessagePrintJob MessagePrintJob::forComposer(const QString &from, const QString &subject,
+                                             const QStringList &lines, const QDateTime &now)
 {
+    const QLocale locale = QLocale::system();
     MessagePrintJob job;
-    job.title = composer.title;
-    job.header = composer.header;
-    job.footer = composer.footer;
-    job.lines = composer.lines;
-    job.tabWidth = composer.tabWidth;
-    job.leftMargin = composer.leftMargin;
-    job.rightMargin = composer.rightMargin;
-    job.topMargin = composer.topMargin;
-    job.bottomMargin = composer.bottomMargin;
-    job.headerMargin = composer.headerMargin;
-    job.footerMargin = composer.footerMargin;
+    job.title = QStringLiteral("Print preview of document - ") + subject;
+    job.header = from + QStringLiteral(" - ") + subject + QStringLiteral(" - ") +
+                 locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                 locale.toString(now.time(), QLocale::LongFormat);
+    job.lines = lines;
     return job;
 }
 

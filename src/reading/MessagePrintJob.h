@@ -1,12 +1,11 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 namespace bf
 {
-
-struct ComposerPrintJob;
 
 // A print job: lines of text laid out on pages in a fixed font, with a
 // one-line centred header and footer on every page. The footer's
@@ -46,9 +45,14 @@ struct MessagePrintJob {
     static MessagePrintJob forMessage(const QString &caption, const QStringList &headerLines,
                                       const QStringList &bodyLines, const QString &htmlBuffer);
 
-    // The composer's job with the same layout (its own title, header and
-    // footer and margins); the font stays the default unless the caller sets it.
-    static MessagePrintJob fromComposer(const ComposerPrintJob &job);
+    // The composer's job for its body lines: "Print preview of document - "
+    // and the subject as title; the From text, " - ", the subject, " - " and
+    // the time (the system's short date, a blank, its long time) as header.
+    // The font stays the default unless the caller sets it (the composer
+    // prints in its editor's font).
+    static MessagePrintJob forComposer(const QString &from, const QString &subject,
+                                       const QStringList &lines,
+                                       const QDateTime &now = QDateTime::currentDateTime());
 
     // The footer (or any text) with the page placeholders filled in.
     static QString pageText(const QString &text, int page, int pageCount);

@@ -2,8 +2,8 @@
 // picker's split and join, and the print job.
 #include "common/Error.h"
 #include "compose/ComposedMessage.h"
-#include "compose/ComposerPrintJob.h"
 #include "compose/RecipientPicker.h"
+#include "reading/MessagePrintJob.h"
 
 #include <QLocale>
 #include <QTest>
@@ -111,9 +111,9 @@ private slots:
     void printJob()
     {
         const QDateTime when(QDate(2024, 3, 5), QTime(14, 5, 9));
-        const ComposerPrintJob job =
-            ComposerPrintJob::prepare(QStringLiteral("Ann <ann@x.org>"), QStringLiteral("Plans"),
-                                      {QStringLiteral("Hi")}, when);
+        const MessagePrintJob job =
+            MessagePrintJob::forComposer(QStringLiteral("Ann <ann@x.org>"), QStringLiteral("Plans"),
+                                         {QStringLiteral("Hi")}, when);
         QCOMPARE(job.title, QStringLiteral("Print preview of document - Plans"));
         const QLocale locale = QLocale::system();
         QCOMPARE(job.header, QStringLiteral("Ann <ann@x.org> - Plans - ") +
@@ -122,8 +122,8 @@ private slots:
                                  locale.toString(when.time(), QLocale::LongFormat));
         QCOMPARE(job.footer, QStringLiteral("Page $PAGENUM$ of $PAGECOUNT$"));
         QCOMPARE(job.lines, QStringList{QStringLiteral("Hi")});
-        QCOMPARE(job.leftMargin, 25);
-        QCOMPARE(job.rightMargin, 15);
+        QCOMPARE(job.leftMargin, 25.0);
+        QCOMPARE(job.rightMargin, 15.0);
         QCOMPARE(job.tabWidth, 8);
     }
 };

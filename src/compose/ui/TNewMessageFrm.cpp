@@ -392,9 +392,9 @@ ComposedMessage TNewMessageFrm::message() const
     return m;
 }
 
-ComposerPrintJob TNewMessageFrm::printJob() const
+MessagePrintJob TNewMessageFrm::printJob() const
 {
-    return ComposerPrintJob::prepare(m_from->currentText(), m_subject->text(), m_body->lines());
+    return MessagePrintJob::forComposer(m_from->currentText(), m_subject->text(), m_body->lines());
 }
 
 void TNewMessageFrm::clearMessage()

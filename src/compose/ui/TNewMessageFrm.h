@@ -1,7 +1,7 @@
 #pragma once
 
 #include "compose/ComposedMessage.h"
-#include "compose/ComposerPrintJob.h"
+#include "reading/MessagePrintJob.h"
 #include "compose/ui/ComposerEnvironment.h"
 
 #include <QDialog>
@@ -63,7 +63,7 @@ public:
     ComposedMessage message() const;
     // What Print and Print preview print: the body with the From text,
     // the subject and the time in the header.
-    ComposerPrintJob printJob() const;
+    MessagePrintJob printJob() const;
 
     const ComposerEnvironment &environment() const { return m_env; }
 

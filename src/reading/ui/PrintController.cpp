@@ -139,7 +139,7 @@ void PrintController::save()
 
 static MessagePrintJob composerJob(TNewMessageFrm &composer)
 {
-    MessagePrintJob job = MessagePrintJob::fromComposer(composer.printJob());
+    MessagePrintJob job = composer.printJob();
     const QFont font = composer.bodyEditor()->font();
     job.fontFamily = font.family();
     if (font.pointSize() > 0)

@@ -25,9 +25,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QMdiArea>
-#include <QFontDatabase>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
