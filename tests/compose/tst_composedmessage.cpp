@@ -1,8 +1,8 @@
 // The composed message as plain values: its two models, the recipient
 // picker's split and join, and the print job.
+#include "addressbook/RecipientField.h"
 #include "common/Error.h"
 #include "compose/ComposedMessage.h"
-#include "compose/RecipientPicker.h"
 #include "reading/MessagePrintJob.h"
 
 #include <QLocale>
@@ -104,8 +104,8 @@ private slots:
     {
         QFETCH(QString, field);
         QFETCH(QStringList, addresses);
-        QCOMPARE(RecipientPicker::split(field), addresses);
-        QCOMPARE(RecipientPicker::join(addresses), addresses.join(QLatin1Char(',')));
+        QCOMPARE(RecipientField::split(field), addresses);
+        QCOMPARE(RecipientField::join(addresses), addresses.join(QLatin1Char(',')));
     }
 
     void printJob()

@@ -1,8 +1,8 @@
 #include "compose/ui/MailtoCommand.h"
 
+#include "addressbook/RecipientField.h"
 #include "common/Dialogs.h"
 #include "compose/MailtoLink.h"
-#include "compose/RecipientPicker.h"
 #include "compose/ui/ComposeController.h"
 #include "reading/ui/TMainForm.h"
 
@@ -18,9 +18,9 @@ void openMailtoLink(TMainForm &main, const QString &url)
     QString error;
     TNewMessageFrm::Fields fields;
     if (MailtoLink::parse(url, link, error)) {
-        fields.to = RecipientPicker::join(link.to);
-        fields.cc = RecipientPicker::join(link.cc);
-        fields.bcc = RecipientPicker::join(link.bcc);
+        fields.to = RecipientField::join(link.to);
+        fields.cc = RecipientField::join(link.cc);
+        fields.bcc = RecipientField::join(link.bcc);
         fields.subject = link.subject;
         fields.body = link.body;
     } else {

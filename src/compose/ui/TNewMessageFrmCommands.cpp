@@ -3,11 +3,11 @@
 // dialog, printing and spell checking.
 #include "compose/ui/TNewMessageFrm.h"
 
+#include "addressbook/RecipientField.h"
 #include "common/Dialogs.h"
 #include "common/Error.h"
 #include "common/ui/WidgetDialogs.h"
 #include "compose/OutgoingMessageSaver.h"
-#include "compose/RecipientPicker.h"
 #include "compose/ui/ComposerEditor.h"
 #include "compose/ui/ComposerFiles.h"
 #include "compose/ui/ComposerSending.h"
@@ -201,9 +201,9 @@ void TNewMessageFrm::pickRecipients(QLineEdit *field)
     }
     runCommand(*m_env.dialogs, [&] {
         const std::optional<QStringList> rows =
-            m_env.hooks.addressBook(*this, RecipientPicker::split(field->text()));
+            m_env.hooks.addressBook(*this, RecipientField::split(field->text()));
         if (rows)
-            field->setText(RecipientPicker::join(*rows));
+            field->setText(RecipientField::join(*rows));
     });
 }
 
