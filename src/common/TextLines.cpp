@@ -36,4 +36,46 @@ QString joinCrLf(const QStringList &lines)
     return text;
 }
 
+QString withCrLf(const QString &text)
+{
+    const qsizetype n = text.size();
+    // Counts the characters the stored form adds: an LF after a lone CR, a
+    // CR before a lone LF, CR LF after a last line without a line end.
+    qsizetype added = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r')) {
+            if (i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            else
+                ++added;
+        } else if (c == QLatin1Char('\n')) {
+            ++added;
+        }
+    }
+    const QChar last = n ? text.at(n - 1) : QChar();
+    const bool closeLast = n && last != QLatin1Char('\r') && last != QLatin1Char('\n');
+    if (added == 0 && !closeLast)
+        return text;
+
+    QString out(n + added + (closeLast ? 2 : 0), Qt::Uninitialized);
+    QChar *to = out.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            *to++ = QLatin1Char('\r');
+            *to++ = QLatin1Char('\n');
+            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+        } else {
+            *to++ = c;
+        }
+    }
+    if (closeLast) {
+        *to++ = QLatin1Char('\r');
+        *to++ = QLatin1Char('\n');
+    }
+    return out;
+}
+
 } // namespace bf

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 namespace bf
 {
@@ -245,7 +246,12 @@ QByteArray decodedContent(GMimePart *part)
     GMimeDataWrapper *wrapper = g_mime_part_get_content(part);
     if (!wrapper)
         return QByteArray();
-    GRef<GMimeStream> stream(g_mime_stream_mem_new());
+    // Decoding never makes content larger: room for the encoded length
+    // spares the doubling steps of a growing buffer on large content.
+    GMimeStream *source = g_mime_data_wrapper_get_stream(wrapper);
+    const gint64 length = source ? g_mime_stream_length(source) : -1;
+    GByteArray *array = g_byte_array_sized_new(guint(std::clamp<gint64>(length, 0, 1 << 30)));
+    GRef<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(array));
     g_mime_data_wrapper_write_to_stream(wrapper, stream.p);
     return streamBytes(stream.p);
 }
@@ -313,9 +319,9 @@ void addBodyText(Walk &walk, const char *text)
     if (!text)
         return;
     const QString decoded = decodeRaw(QByteArray(text));
-    if (decoded.trimmed().isEmpty())
+    if (QStringView(decoded).trimmed().isEmpty())
         return;
-    walk.message->bodyLines += splitLines(decoded);
+    walk.message->body += withCrLf(decoded);
 }
 
 void addLeaf(Walk &walk, GMimeObject *object)
@@ -366,16 +372,16 @@ void addLeaf(Walk &walk, GMimeObject *object)
         return;
     }
 
-    const QByteArray bytes =
-        GMIME_IS_PART(object) ? decodedContent(GMIME_PART(object)) : QByteArray();
-    const QString text = TextDecoding::decode(bytes, part.charset.toLatin1());
+    QString text = TextDecoding::decode(
+        GMIME_IS_PART(object) ? decodedContent(GMIME_PART(object)) : QByteArray(),
+        part.charset.toLatin1());
     if (walk.topLevel) {
         // A single-part text message: its text is the message's own body.
-        walk.message->bodyLines = splitLines(text);
+        walk.message->body = withCrLf(text);
         return;
     }
     part.kind = ReceivedPart::Kind::Text;
-    part.text = text;
+    part.text = std::move(text);
     walk.message->parts.append(part);
 }
 
@@ -432,7 +438,7 @@ qsizetype afterMboxSeparator(const QByteArray &raw)
 // The header block runs to the first empty line. A message whose first line
 // is no header line has no header block at all: all of it is body.
 // Returns the offset of the body; the header lines go to *lines.
-qsizetype splitHeaderBlock(const QByteArray &raw, QStringList *lines)
+qsizetype splitHeaderBlock(QByteArrayView raw, QStringList *lines)
 {
     qsizetype pos = 0;
     bool first = true;
@@ -441,7 +447,7 @@ qsizetype splitHeaderBlock(const QByteArray &raw, QStringList *lines)
         const qsizetype next = end < 0 ? raw.size() : end + 1;
         if (end < 0)
             end = raw.size();
-        QByteArray line = raw.mid(pos, end - pos);
+        QByteArray line = raw.sliced(pos, end - pos).toByteArray();
         if (line.endsWith('\r'))
             line.chop(1);
         if (line.isEmpty())
@@ -480,39 +486,154 @@ void fillFields(ReceivedMessage &m, GMimeParserOptions *options, GMimeMessage *m
     }
 }
 
+// A GMime stream that reads bytes in place where GMime's memory stream would
+// copy them first. The bytes must outlive the stream and everything GMime
+// builds from it; they are only ever read.
+class BorrowedStream
+{
+public:
+    explicit BorrowedStream(QByteArrayView bytes)
+        : m_array(g_byte_array_new_take(
+              reinterpret_cast<guint8 *>(const_cast<char *>(bytes.data())), gsize(bytes.size()))),
+          m_stream(g_mime_stream_mem_new_with_byte_array(m_array))
+    {
+        g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(m_stream), FALSE);
+    }
+    ~BorrowedStream()
+    {
+        g_object_unref(m_stream);
+        g_byte_array_free(m_array, FALSE); // the bytes stay with their owner
+    }
+    BorrowedStream(const BorrowedStream &) = delete;
+    BorrowedStream &operator=(const BorrowedStream &) = delete;
+
+    GMimeStream *stream() const { return m_stream; }
+
+private:
+    GByteArray *m_array;
+    GMimeStream *m_stream;
+};
+
+// GMime keeps an object for every header field it reads, many times the
+// size of the field itself. A header block larger than this is handed to it
+// without the fields that nothing here reads from it.
+constexpr qsizetype LargeHeaderBlock = 64 * 1024;
+
+// The fields read from GMime's view of the message: the ones fillFields asks
+// for, the MIME fields of the body and MIME-Version.
+bool isReadField(QByteArrayView name)
+{
+    static const char *const names[] = {"from",         "to",
+                                        "cc",           "reply-to",
+                                        "sender",       "disposition-notification-to",
+                                        "subject",      "organization",
+                                        "references",   "date",
+                                        "x-priority",   "importance",
+                                        "mime-version", "message-id"};
+    if (name.size() >= 8 && QByteArrayView(name.first(8)).compare("content-", Qt::CaseInsensitive) == 0)
+        return true;
+    return std::any_of(std::begin(names), std::end(names), [name](const char *n) {
+        return name.compare(QByteArrayView(n), Qt::CaseInsensitive) == 0;
+    });
+}
+
+// The header block (empty line included) without the fields GMime is never
+// asked about, each with its continuation lines. Only well-formed fields
+//   field = name ":" text, name = 1*(%d33-57 / %d59-126)   (RFC 2822 2.2)
+// are left out, and only up to the first line that is neither such a field
+// nor a continuation line with text on it: from there on every line stays,
+// so that GMime finds the end of the header block where it found it before.
+QByteArray fieldsToParse(QByteArrayView header)
+{
+    QByteArray out;
+    qsizetype pos = 0;
+    bool dropping = false;
+    bool verbatim = false;
+    while (pos < header.size()) {
+        const qsizetype newline = header.indexOf('\n', pos);
+        const qsizetype next = newline < 0 ? header.size() : newline + 1;
+        const QByteArrayView line = header.sliced(pos, next - pos);
+        pos = next;
+        if (!verbatim) {
+            if (line.at(0) == ' ' || line.at(0) == '\t') {
+                if (QByteArrayView(line).trimmed().isEmpty())
+                    verbatim = true;
+                else if (dropping)
+                    continue;
+            } else {
+                qsizetype k = 0;
+                while (k < line.size() && line.at(k) > ' ' && line.at(k) < 127 && line.at(k) != ':')
+                    ++k;
+                if (k > 0 && k < line.size() && line.at(k) == ':') {
+                    dropping = !isReadField(line.first(k));
+                    if (dropping)
+                        continue;
+                } else {
+                    verbatim = true;
+                }
+            }
+        }
+        out += line;
+    }
+    return out;
+}
+
 ReceivedMessage parseBytes(const QByteArray &input, bool headerOnly)
 {
     initGMime();
     ReceivedMessage m;
     // A header block alone gets its empty line, so that GMime sees the end of
-    // the header and an empty body.
-    QByteArray raw = input.mid(afterMboxSeparator(input));
-    if (headerOnly && !raw.endsWith("\n\n") && !raw.endsWith("\r\n\r\n"))
-        raw += raw.endsWith('\n') ? "\n" : "\n\n";
+    // the header and an empty body. A whole message is read where it lies.
+    QByteArray owned;
+    QByteArrayView raw = QByteArrayView(input).sliced(afterMboxSeparator(input));
+    if (headerOnly && !raw.endsWith("\n\n") && !raw.endsWith("\r\n\r\n")) {
+        owned = raw.toByteArray() + (raw.endsWith('\n') ? "\n" : "\n\n");
+        raw = owned;
+    }
 
     QStringList headerLines;
     const qsizetype bodyStart = splitHeaderBlock(raw, &headerLines);
     if (bodyStart == 0)
         headerLines.clear();
-    m.rawHeaderLines = headerLines;
+    m.rawHeaderLines = std::move(headerLines);
 
     GMimeParserOptions *options = newOptions(&m.problems);
-    GRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(raw.constData(), raw.size()));
-    GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.p));
-    g_mime_parser_set_format(parser.p, GMIME_FORMAT_MESSAGE);
-    GRef<GMimeMessage> message(g_mime_parser_construct_message(parser.p, options));
+    {
+        // Declared before what GMime builds from them, so that they go last.
+        std::optional<BorrowedStream> whole;
+        QByteArray fields;
+        std::optional<BorrowedStream> fieldStream;
+        std::optional<BorrowedStream> bodyStream;
+        GRef<GMimeStream> joined(nullptr);
+        GMimeStream *source;
+        if (bodyStart > LargeHeaderBlock) {
+            fields = fieldsToParse(raw.first(bodyStart));
+            fieldStream.emplace(fields);
+            bodyStream.emplace(raw.sliced(bodyStart));
+            joined.p = g_mime_stream_cat_new();
+            g_mime_stream_cat_add_source(GMIME_STREAM_CAT(joined.p), fieldStream->stream());
+            g_mime_stream_cat_add_source(GMIME_STREAM_CAT(joined.p), bodyStream->stream());
+            source = joined.p;
+        } else {
+            whole.emplace(raw);
+            source = whole->stream();
+        }
+        GRef<GMimeParser> parser(g_mime_parser_new_with_stream(source));
+        g_mime_parser_set_format(parser.p, GMIME_FORMAT_MESSAGE);
+        GRef<GMimeMessage> message(g_mime_parser_construct_message(parser.p, options));
 
-    if (!message.p || bodyStart == 0) {
-        // Nothing GMime can read as a message: keep the text after the
-        // header block as the body.
-        m.problems.append(QStringLiteral("not a message"));
-        if (!headerOnly)
-            m.bodyLines = splitLines(decodeRaw(raw.mid(bodyStart)));
-    } else {
-        fillFields(m, options, message.p);
-        if (!headerOnly) {
-            Walk walk{options, &m};
-            walkObject(walk, g_mime_message_get_mime_part(message.p));
+        if (!message.p || bodyStart == 0) {
+            // Nothing GMime can read as a message: keep the text after the
+            // header block as the body.
+            m.problems.append(QStringLiteral("not a message"));
+            if (!headerOnly)
+                m.body = withCrLf(decodeRaw(raw.sliced(bodyStart).toByteArray()));
+        } else {
+            fillFields(m, options, message.p);
+            if (!headerOnly) {
+                Walk walk{options, &m};
+                walkObject(walk, g_mime_message_get_mime_part(message.p));
+            }
         }
     }
     g_mime_parser_options_free(options);

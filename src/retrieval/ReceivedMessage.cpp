@@ -1,7 +1,14 @@
 #include "ReceivedMessage.h"
 
+#include "common/TextLines.h"
+
 namespace bf
 {
+
+QStringList ReceivedMessage::bodyLines() const
+{
+    return splitLines(body);
+}
 
 qsizetype ReceivedMessage::attachmentCount() const
 {

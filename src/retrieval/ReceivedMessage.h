@@ -68,11 +68,17 @@ struct ReceivedMessage {
     Priority priority = Normal;
 
     QList<ReceivedPart> parts;
-    QStringList bodyLines;
+    // The message's own body lines as one text, each line followed by CR LF
+    // (empty when there are none). One text rather than a list of lines: a
+    // large message would otherwise pay for every line's own string.
+    QString body;
 
     // Notes of the parser on damage it met and worked around ("missing
     // closing boundary", ...). Nothing is dropped because of them.
     QStringList problems;
+
+    // The body's lines, without line ends.
+    QStringList bodyLines() const;
 
     qsizetype attachmentCount() const;
     qsizetype textPartCount() const;

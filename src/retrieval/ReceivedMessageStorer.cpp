@@ -136,11 +136,11 @@ QString ReceivedMessageStorer::bodyText(const ReceivedMessage &message)
         const ReceivedPart &part = message.parts.at(i);
         if (part.isAttachment())
             continue;
-        if (!part.text.trimmed().isEmpty())
-            return joinCrLf(splitLines(part.text));
+        if (!QStringView(part.text).trimmed().isEmpty())
+            return withCrLf(part.text);
         break; // the last text part is blank: the message's own lines instead
     }
-    return joinCrLf(message.bodyLines);
+    return message.body;
 }
 
 QString ReceivedMessageStorer::saveFile(const QString &wantedPath, const QByteArray &bytes,

@@ -71,8 +71,8 @@ inline QString dumpMessage(const bf::ReceivedMessage &m)
             lines(bf::splitLines(p.text));
         }
     }
-    out.append(QStringLiteral("body lines: %1").arg(m.bodyLines.size()));
-    lines(m.bodyLines);
+    out.append(QStringLiteral("body lines: %1").arg(m.bodyLines().size()));
+    lines(m.bodyLines());
     out.append(QStringLiteral("problems: ") + m.problems.join(QStringLiteral("; ")));
     return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }

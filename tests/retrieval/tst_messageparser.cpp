@@ -51,7 +51,7 @@ class TstMessageParser : public QObject
     static QString everything(const ReceivedMessage &m)
     {
         QString all =
-            m.rawHeaderLines.join(QLatin1Char('\n')) + m.bodyLines.join(QLatin1Char('\n'));
+            m.rawHeaderLines.join(QLatin1Char('\n')) + m.bodyLines().join(QLatin1Char('\n'));
         for (const ReceivedPart &p : m.parts)
             all += p.text + QString::fromUtf8(p.content) + p.fileName;
         return all;
@@ -281,7 +281,7 @@ private slots:
             "From: a@example.com\r\nContent-Type: text/plain; charset=utf-8\r\n"
             "Content-Transfer-Encoding: quoted-printable\r\n\r\nGr=C3=BC=C3=9Fe\r\nline 2\r\n");
         QVERIFY(m.parts.isEmpty());
-        QCOMPARE(m.bodyLines, QStringList({QStringLiteral("Grüße"), QStringLiteral("line 2")}));
+        QCOMPARE(m.bodyLines(), QStringList({QStringLiteral("Grüße"), QStringLiteral("line 2")}));
         QCOMPARE(m.contentType, QStringLiteral("text/plain"));
         QCOMPARE(m.charset, QStringLiteral("utf-8"));
         QCOMPARE(m.contentTransferEncoding, QStringLiteral("quoted-printable"));
@@ -345,7 +345,7 @@ private slots:
         const ReceivedMessage single =
             MessageParser::parse("From: a@example.com\nX-Note: " + bytes +
                                  "\nContent-Transfer-Encoding: 8bit\n\n" + bytes + "\n");
-        QCOMPARE(single.bodyLines, QStringList{text});
+        QCOMPARE(single.bodyLines(), QStringList{text});
         QCOMPARE(single.rawHeaderLines.at(1), QStringLiteral("X-Note: ") + text);
         const ReceivedMessage multi = MessageParser::parse(
             "From: a@example.com\nContent-Type: multipart/mixed; boundary=B\n\n"
@@ -396,7 +396,7 @@ private slots:
         QCOMPARE(m.date, QDateTime(QDate(2009, 3, 3), QTime(13, 5, 9), Qt::UTC));
         QCOMPARE(m.date.offsetFromUtc(), 3600);
         QVERIFY(m.parts.isEmpty());
-        QVERIFY(m.bodyLines.isEmpty());
+        QVERIFY(m.bodyLines().isEmpty());
     }
 
     void priority_data()
