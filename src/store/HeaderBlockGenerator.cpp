@@ -34,7 +34,12 @@ QString trimmedRight(QString text)
 QStringList physicalLines(const QStringList &lines)
 {
     QStringList result;
+    result.reserve(lines.size());
     for (const QString &line : lines) {
+        if (!line.contains(QLatin1Char('\r')) && !line.contains(QLatin1Char('\n'))) {
+            result.append(line); // shared, not copied
+            continue;
+        }
         QString text = line;
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -50,7 +55,8 @@ qsizetype findHeader(const QStringList &lines, const QString &name)
         if (isContinuation(line))
             continue;
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+        if (colon > 0 &&
+            QStringView(line).left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
