@@ -6,6 +6,8 @@
 
 #include "retrieval/GMimeInclude.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <mutex>
 #include <optional>
@@ -132,23 +134,36 @@ GMimeParserOptions *newOptions(QStringList *problems)
     return options;
 }
 
+using HeldFields = QHash<QByteArray, QByteArray>;
+bool isHeldField(QByteArrayView lowerName);
+
 QString utf8(const char *text)
 {
     return text ? TextDecoding::repairC1(QString::fromUtf8(text)) : QString();
 }
 
 // The raw value of the first header of this name (any case), unfolded.
-QByteArray rawHeader(GMimeObject *object, const char *name)
+QByteArray unfolded(const char *raw)
 {
+    GFreeString text(g_mime_utils_header_unfold(raw));
+    return text.bytes().trimmed();
+}
+
+QByteArray rawHeader(GMimeObject *object, const char *name, const HeldFields *held = nullptr)
+{
+    if (held && !held->isEmpty()) {
+        const QByteArray key = QByteArray(name).toLower();
+        if (isHeldField(key))
+            return unfolded(held->value(key).constData());
+    }
+
     GMimeHeaderList *list = g_mime_object_get_header_list(object);
     const int count = list ? g_mime_header_list_get_count(list) : 0;
     for (int i = 0; i < count; ++i) {
         GMimeHeader *header = g_mime_header_list_get_header_at(list, i);
         const char *headerName = g_mime_header_get_name(header);
-        if (headerName && g_ascii_strcasecmp(headerName, name) == 0) {
-            GFreeString unfolded(g_mime_utils_header_unfold(g_mime_header_get_raw_value(header)));
-            return unfolded.bytes().trimmed();
-        }
+        if (headerName && g_ascii_strcasecmp(headerName, name) == 0)
+            return unfolded(g_mime_header_get_raw_value(header));
     }
     return QByteArray();
 }
@@ -157,9 +172,9 @@ QByteArray rawHeader(GMimeObject *object, const char *name)
 // decode it: adjacent encoded words of one character set together, and words
 // that do not decode kept as written. The value is written again from this
 // text when the message is stored, so what is lost here is lost for good.
-QString decodedHeader(GMimeObject *object, const char *name)
+QString decodedHeader(GMimeObject *object, const char *name, const HeldFields *held = nullptr)
 {
-    return TextDecoding::decodeHeaderValue(decodeRaw(rawHeader(object, name))).trimmed();
+    return TextDecoding::decodeHeaderValue(decodeRaw(rawHeader(object, name, held))).trimmed();
 }
 
 void appendAddresses(InternetAddressList *list, QList<ReceivedAddress> *out)
@@ -181,9 +196,10 @@ void appendAddresses(InternetAddressList *list, QList<ReceivedAddress> *out)
 
 // The addresses of a header. When the header holds text that is no address
 // list at all, that text is kept as one address rather than lost.
-QList<ReceivedAddress> addresses(GMimeParserOptions *options, GMimeObject *object, const char *name)
+QList<ReceivedAddress> addresses(GMimeParserOptions *options, GMimeObject *object, const char *name,
+                                 const HeldFields &held)
 {
-    const QByteArray raw = rawHeader(object, name);
+    const QByteArray raw = rawHeader(object, name, &held);
     QList<ReceivedAddress> out;
     if (raw.isEmpty())
         return out;
@@ -196,16 +212,17 @@ QList<ReceivedAddress> addresses(GMimeParserOptions *options, GMimeObject *objec
     if (list)
         g_object_unref(list);
     // Text without a single letter or digit (",,, ;") is no address at all.
-    const QString text = decodedHeader(object, name);
+    const QString text = decodedHeader(object, name, &held);
     if (out.isEmpty() &&
         std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); }))
         out.append({QString(), text});
     return out;
 }
 
-ReceivedAddress firstAddress(GMimeParserOptions *options, GMimeObject *object, const char *name)
+ReceivedAddress firstAddress(GMimeParserOptions *options, GMimeObject *object, const char *name,
+                             const HeldFields &held)
 {
-    const QList<ReceivedAddress> list = addresses(options, object, name);
+    const QList<ReceivedAddress> list = addresses(options, object, name, held);
     return list.isEmpty() ? ReceivedAddress() : list.first();
 }
 
@@ -461,15 +478,17 @@ qsizetype splitHeaderBlock(QByteArrayView raw, QStringList *lines)
     return raw.size();
 }
 
-void fillFields(ReceivedMessage &m, GMimeParserOptions *options, GMimeMessage *message)
+void fillFields(ReceivedMessage &m, GMimeParserOptions *options, GMimeMessage *message,
+                const HeldFields &held)
 {
     GMimeObject *object = GMIME_OBJECT(message);
-    m.from = firstAddress(options, object, "From");
-    m.to = addresses(options, object, "To");
-    m.cc = addresses(options, object, "Cc");
-    m.replyTo = addresses(options, object, "Reply-To");
-    m.sender = firstAddress(options, object, "Sender");
-    m.dispositionNotificationTo = firstAddress(options, object, "Disposition-Notification-To");
+    m.from = firstAddress(options, object, "From", held);
+    m.to = addresses(options, object, "To", held);
+    m.cc = addresses(options, object, "Cc", held);
+    m.replyTo = addresses(options, object, "Reply-To", held);
+    m.sender = firstAddress(options, object, "Sender", held);
+    m.dispositionNotificationTo =
+        firstAddress(options, object, "Disposition-Notification-To", held);
     m.subject = decodedHeader(object, "Subject");
     m.organization = decodedHeader(object, "Organization");
     m.references = decodeRaw(rawHeader(object, "References"));
@@ -519,63 +538,84 @@ private:
 // without the fields that nothing here reads from it.
 constexpr qsizetype LargeHeaderBlock = 64 * 1024;
 
-// The fields read from GMime's view of the message: the ones fillFields asks
-// for, the MIME fields of the body and MIME-Version.
-bool isReadField(QByteArrayView name)
+// The address fields of a large header block are read here rather than by
+// GMime, which would keep an object for every address it meets (and the
+// parser reads them again anyway): the raw value of the first field of each
+// name, as GMime keeps it, under its name in lower case (HeldFields).
+
+bool isHeldField(QByteArrayView lowerName)
 {
-    static const char *const names[] = {"from",         "to",
-                                        "cc",           "reply-to",
-                                        "sender",       "disposition-notification-to",
-                                        "subject",      "organization",
-                                        "references",   "date",
-                                        "x-priority",   "importance",
-                                        "mime-version", "message-id"};
-    if (name.size() >= 8 && QByteArrayView(name.first(8)).compare("content-", Qt::CaseInsensitive) == 0)
-        return true;
-    return std::any_of(std::begin(names), std::end(names), [name](const char *n) {
-        return name.compare(QByteArrayView(n), Qt::CaseInsensitive) == 0;
-    });
+    return lowerName == "from" || lowerName == "to" || lowerName == "cc" ||
+           lowerName == "reply-to" || lowerName == "sender" ||
+           lowerName == "disposition-notification-to";
+}
+
+// The other fields read from GMime's view of the message: the ones
+// fillFields asks for, the MIME fields of the body and MIME-Version.
+bool isReadField(QByteArrayView lowerName)
+{
+    static const char *const names[] = {"subject",    "organization", "references",
+                                        "date",       "x-priority",   "importance",
+                                        "mime-version"};
+    return lowerName.startsWith("content-") ||
+           std::any_of(std::begin(names), std::end(names),
+                       [lowerName](const char *n) { return lowerName == n; });
 }
 
 // The header block (empty line included) without the fields GMime is never
-// asked about, each with its continuation lines. Only well-formed fields
+// asked about and without the held address fields, each with its
+// continuation lines:
+//   block = *(field / continuation) empty-line
 //   field = name ":" text, name = 1*(%d33-57 / %d59-126)   (RFC 2822 2.2)
-// are left out, and only up to the first line that is neither such a field
-// nor a continuation line with text on it: from there on every line stays,
-// so that GMime finds the end of the header block where it found it before.
-QByteArray fieldsToParse(QByteArrayView header)
+//   continuation = (SP / HTAB) text with something besides blanks
+// A block of any other shape is left as it is (nothing): GMime then reads it
+// whole, and finds the end of the header where it always did.
+std::optional<QByteArray> fieldsToParse(QByteArrayView header, HeldFields *held)
 {
     QByteArray out;
     qsizetype pos = 0;
     bool dropping = false;
-    bool verbatim = false;
+    QByteArray *capture = nullptr;
     while (pos < header.size()) {
         const qsizetype newline = header.indexOf('\n', pos);
         const qsizetype next = newline < 0 ? header.size() : newline + 1;
         const QByteArrayView line = header.sliced(pos, next - pos);
         pos = next;
-        if (!verbatim) {
-            if (line.at(0) == ' ' || line.at(0) == '\t') {
-                if (QByteArrayView(line).trimmed().isEmpty())
-                    verbatim = true;
-                else if (dropping)
-                    continue;
-            } else {
-                qsizetype k = 0;
-                while (k < line.size() && line.at(k) > ' ' && line.at(k) < 127 && line.at(k) != ':')
-                    ++k;
-                if (k > 0 && k < line.size() && line.at(k) == ':') {
-                    dropping = !isReadField(line.first(k));
-                    if (dropping)
-                        continue;
-                } else {
-                    verbatim = true;
-                }
-            }
+        if (line == "\n" || line == "\r\n") {
+            if (pos != header.size())
+                return std::nullopt;
+            out += line;
+            return out;
         }
-        out += line;
+        if (line.at(0) == ' ' || line.at(0) == '\t') {
+            if (line.trimmed().isEmpty())
+                return std::nullopt;
+            if (capture)
+                *capture += line;
+            if (!dropping)
+                out += line;
+            continue;
+        }
+        qsizetype k = 0;
+        while (k < line.size() && line.at(k) > ' ' && line.at(k) < 127 && line.at(k) != ':')
+            ++k;
+        if (k == 0 || k == line.size() || line.at(k) != ':')
+            return std::nullopt;
+        const QByteArray name = line.first(k).toByteArray().toLower();
+        capture = nullptr;
+        if (isHeldField(name)) {
+            dropping = true;
+            if (!held->contains(name)) {
+                capture = &(*held)[name];
+                *capture = line.sliced(k + 1).toByteArray();
+            }
+        } else {
+            dropping = !isReadField(name);
+        }
+        if (!dropping)
+            out += line;
     }
-    return out;
+    return std::nullopt; // no empty line: not a header block of this shape
 }
 
 ReceivedMessage parseBytes(const QByteArray &input, bool headerOnly)
@@ -601,13 +641,20 @@ ReceivedMessage parseBytes(const QByteArray &input, bool headerOnly)
     {
         // Declared before what GMime builds from them, so that they go last.
         std::optional<BorrowedStream> whole;
+        HeldFields held;
         QByteArray fields;
         std::optional<BorrowedStream> fieldStream;
         std::optional<BorrowedStream> bodyStream;
         GRef<GMimeStream> joined(nullptr);
         GMimeStream *source;
+        std::optional<QByteArray> filtered;
         if (bodyStart > LargeHeaderBlock) {
-            fields = fieldsToParse(raw.first(bodyStart));
+            filtered = fieldsToParse(raw.first(bodyStart), &held);
+            if (!filtered)
+                held.clear();
+        }
+        if (filtered) {
+            fields = std::move(*filtered);
             fieldStream.emplace(fields);
             bodyStream.emplace(raw.sliced(bodyStart));
             joined.p = g_mime_stream_cat_new();
@@ -629,7 +676,7 @@ ReceivedMessage parseBytes(const QByteArray &input, bool headerOnly)
             if (!headerOnly)
                 m.body = withCrLf(decodeRaw(raw.sliced(bodyStart).toByteArray()));
         } else {
-            fillFields(m, options, message.p);
+            fillFields(m, options, message.p, held);
             if (!headerOnly) {
                 Walk walk{options, &m};
                 walkObject(walk, g_mime_message_get_mime_part(message.p));

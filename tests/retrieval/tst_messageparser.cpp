@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace bf;
@@ -78,6 +79,44 @@ private slots:
         QFile in(goldenPath);
         QVERIFY2(in.open(QIODevice::ReadOnly), qPrintable(goldenPath));
         QCOMPARE(dump, QString::fromUtf8(in.readAll()));
+    }
+
+    // A header block of many thousand lines is read by a path of its own
+    // (GMime is handed only the fields that are read from it): every
+    // fixture with such a block in front of its own header lines parses as
+    // it does without it, apart from the number of header lines, and the
+    // padding itself is kept among the header lines.
+    void largeHeaderBlock_data() { addCorpusRows(); }
+    void largeHeaderBlock()
+    {
+        QFETCH(QString, name);
+        const QByteArray raw = fixture(name);
+        static const QRegularExpression headerLine(QStringLiteral("^[!-9;-~]+[ \t]*:"));
+        if (!headerLine.match(QString::fromLatin1(raw.left(raw.indexOf('\n')))).hasMatch())
+            QSKIP("no header block to pad");
+        const QByteArray eol = raw.contains("\r\n") ? "\r\n" : "\n";
+        QByteArray padding;
+        for (int i = 0; i < 6000; ++i)
+            padding += "X-Filler-" + QByteArray::number(i) + ": padding" + eol +
+                       (i % 3 ? QByteArray() : " folded" + eol);
+        const ReceivedMessage plain = MessageParser::parse(raw);
+        const ReceivedMessage padded = MessageParser::parse(padding + raw);
+
+        // The problems are notes, and the address fields are read past GMime
+        // on this path: its notes on them (8-bit text) are missing, nothing
+        // else.
+        const auto found = [](const ReceivedMessage &m) {
+            QStringList lines = dumpMessage(m).split(QLatin1Char('\n'));
+            lines.removeFirst(); // the number of header lines
+            lines.removeIf([](const QString &l) { return l.startsWith(QLatin1String("problems:")); });
+            return lines;
+        };
+        QCOMPARE(found(padded), found(plain));
+        for (const QString &problem : padded.problems)
+            QVERIFY2(plain.problems.contains(problem), qPrintable(problem));
+        QCOMPARE(padded.rawHeaderLines.size(), plain.rawHeaderLines.size() + 8000);
+        QCOMPARE(padded.rawHeaderLines.mid(8000), plain.rawHeaderLines);
+        QCOMPARE(padded.rawHeaderLines.at(3), QStringLiteral("X-Filler-2: padding"));
     }
 
     // Every prefix of every fixture (a message cut off anywhere, as a dropped
