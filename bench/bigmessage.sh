@@ -9,7 +9,8 @@
 # command on a tiny message. The ratio is (peak - base) / size; the target
 # is at most 6.
 #   bench/bigmessage.sh [--only SHAPES] [--commands COMMANDS] [--runs R]
-#   (default all shapes; import,pop3,imap4,show; the lowest peak of 1 run)
+#   (default all shapes; import,pop3,imap4,show; the lowest peak of 1 run;
+#   BF_TOOL names another bfmail-tool to measure, say a build from before)
 # The peaks are the "Maximum resident set size" of /usr/bin/time -v.
 # Uses the servers of BF_TEST_SERVERS when set, else starts its own.
 set -euo pipefail
@@ -31,7 +32,7 @@ done
 . "$top/bench/lib.sh"
 bench_need /usr/bin/time time
 bench_build bfmail-tool bench_bigmessage
-tool="$build/src/bfmail-tool"
+tool=${BF_TOOL:-$build/src/bfmail-tool} # another build of the tool, to compare
 
 bench_workdir
 case ",$commands," in
