@@ -72,16 +72,20 @@ QByteArray htmlHead()
            "<html><head><style>p{color:#333}</style></head><body>\n";
 }
 
-// An HTML newsletter of 60 MB: tables, links, paragraphs and entities on
-// lines of ordinary length.
+// An HTML newsletter of 60 MB: tables, paragraphs, entities and now and
+// then a link, on lines of ordinary length.
 QByteArray html()
 {
     QByteArray m = head("A large HTML mail") + htmlHead();
     m.reserve(60'100'000);
-    for (int i = 0; m.size() < 60'000'000; ++i)
-        m += "<table><tr><td><a href=\"https://shop.example.com/item/" + QByteArray::number(i) +
-             "\">Item " + QByteArray::number(i) +
-             "</a></td><td><p>Fine things &amp; more, f\xc3\xbcr alle.<br></p></td></tr></table>\n";
+    for (int i = 0; m.size() < 60'000'000; ++i) {
+        m += "<table><tr><td>";
+        if (i % 50 == 0)
+            m += "<a href=\"https://shop.example.com/item/" + QByteArray::number(i) + "\">Item " +
+                 QByteArray::number(i) + "</a>";
+        m += "</td><td><p>Fine things &amp; more, f\xc3\xbcr alle, number " +
+             QByteArray::number(i) + ".</p></td></tr></table>\n";
+    }
     return m + "</body></html>\n";
 }
 
