@@ -454,8 +454,9 @@ qsizetype afterMboxSeparator(const QByteArray &raw)
 
 // The header block runs to the first empty line. A message whose first line
 // is no header line has no header block at all: all of it is body.
-// Returns the offset of the body; the header lines go to *lines.
-qsizetype splitHeaderBlock(QByteArrayView raw, QStringList *lines)
+// Returns the offset of the body; the header lines go to *lines, joined by
+// LF.
+qsizetype splitHeaderBlock(QByteArrayView raw, QString *lines)
 {
     qsizetype pos = 0;
     bool first = true;
@@ -471,6 +472,8 @@ qsizetype splitHeaderBlock(QByteArrayView raw, QStringList *lines)
             return next;
         if (first && !isHeaderLine(line))
             return 0;
+        if (!first)
+            lines->append(QLatin1Char('\n'));
         first = false;
         lines->append(decodeRaw(line));
         pos = next;
@@ -631,11 +634,12 @@ ReceivedMessage parseBytes(const QByteArray &input, bool headerOnly)
         raw = owned;
     }
 
-    QStringList headerLines;
+    QString headerLines;
     const qsizetype bodyStart = splitHeaderBlock(raw, &headerLines);
     if (bodyStart == 0)
         headerLines.clear();
-    m.rawHeaderLines = std::move(headerLines);
+    headerLines.squeeze();
+    m.rawHeader = std::move(headerLines);
 
     GMimeParserOptions *options = newOptions(&m.problems);
     {

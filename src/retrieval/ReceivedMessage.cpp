@@ -5,6 +5,11 @@
 namespace bf
 {
 
+QStringList ReceivedMessage::rawHeaderLines() const
+{
+    return rawHeader.isEmpty() ? QStringList() : rawHeader.split(QLatin1Char('\n'));
+}
+
 QStringList ReceivedMessage::bodyLines() const
 {
     return splitLines(body);

@@ -47,8 +47,10 @@ struct ReceivedMessage {
     enum Priority { Highest = 1, High = 2, Normal = 3, Low = 4, Lowest = 5 };
 
     // Every line of the received header block, continuation lines included,
-    // without line ends, in the order received.
-    QStringList rawHeaderLines;
+    // without line ends, in the order received, joined by LF (no line holds
+    // one, and none is empty). One text rather than a list of lines: a block
+    // of a million lines would otherwise pay for every line's own string.
+    QString rawHeader;
 
     ReceivedAddress from;
     QString subject;
@@ -77,6 +79,8 @@ struct ReceivedMessage {
     // closing boundary", ...). Nothing is dropped because of them.
     QStringList problems;
 
+    // The lines of the header block (none for an empty text).
+    QStringList rawHeaderLines() const;
     // The body's lines, without line ends.
     QStringList bodyLines() const;
 

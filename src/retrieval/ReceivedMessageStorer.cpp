@@ -100,7 +100,9 @@ ReceivedMessageStorer::ReceivedMessageStorer(TDataForm &data, Settings &settings
 MailMessage ReceivedMessageStorer::toMailMessage(const ReceivedMessage &m)
 {
     MailMessage model;
-    model.rawHeaderLines = m.rawHeaderLines;
+    // The received block as one entry: the generator cuts it into its lines.
+    if (!m.rawHeader.isEmpty())
+        model.rawHeaderLines = QStringList{m.rawHeader};
     model.from = item(m.from);
     model.subject = m.subject;
     model.to = list(m.to);
@@ -127,7 +129,7 @@ MailMessage ReceivedMessageStorer::toMailMessage(const ReceivedMessage &m)
 
 QString ReceivedMessageStorer::headerText(const ReceivedMessage &message, const QDateTime &now)
 {
-    return joinCrLf(HeaderBlockGenerator::generate(toMailMessage(message), now));
+    return HeaderBlockGenerator::generateText(toMailMessage(message), now);
 }
 
 QString ReceivedMessageStorer::bodyText(const ReceivedMessage &message)

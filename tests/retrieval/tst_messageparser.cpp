@@ -52,7 +52,7 @@ class TstMessageParser : public QObject
     static QString everything(const ReceivedMessage &m)
     {
         QString all =
-            m.rawHeaderLines.join(QLatin1Char('\n')) + m.bodyLines().join(QLatin1Char('\n'));
+            m.rawHeaderLines().join(QLatin1Char('\n')) + m.bodyLines().join(QLatin1Char('\n'));
         for (const ReceivedPart &p : m.parts)
             all += p.text + QString::fromUtf8(p.content) + p.fileName;
         return all;
@@ -114,9 +114,9 @@ private slots:
         QCOMPARE(found(padded), found(plain));
         for (const QString &problem : padded.problems)
             QVERIFY2(plain.problems.contains(problem), qPrintable(problem));
-        QCOMPARE(padded.rawHeaderLines.size(), plain.rawHeaderLines.size() + 8000);
-        QCOMPARE(padded.rawHeaderLines.mid(8000), plain.rawHeaderLines);
-        QCOMPARE(padded.rawHeaderLines.at(3), QStringLiteral("X-Filler-2: padding"));
+        QCOMPARE(padded.rawHeaderLines().size(), plain.rawHeaderLines().size() + 8000);
+        QCOMPARE(padded.rawHeaderLines().mid(8000), plain.rawHeaderLines());
+        QCOMPARE(padded.rawHeaderLines().at(3), QStringLiteral("X-Filler-2: padding"));
     }
 
     // Every prefix of every fixture (a message cut off anywhere, as a dropped
@@ -290,12 +290,12 @@ private slots:
         QFETCH(QString, subject);
         QFETCH(int, attachments);
         const ReceivedMessage m = MessageParser::parse(raw);
-        QCOMPARE(m.rawHeaderLines.size(), headerLines);
+        QCOMPARE(m.rawHeaderLines().size(), headerLines);
         QCOMPARE(m.subject, subject);
         QCOMPARE(int(m.attachmentCount()), attachments);
         if (headerLines > 0) {
-            QVERIFY(!m.rawHeaderLines.first().startsWith(QLatin1String("From ")) ||
-                    m.rawHeaderLines.first().startsWith(QLatin1String("From :")));
+            QVERIFY(!m.rawHeaderLines().first().startsWith(QLatin1String("From ")) ||
+                    m.rawHeaderLines().first().startsWith(QLatin1String("From :")));
             QCOMPARE(MessageParser::parseHeader(raw).subject, subject);
         }
     }
@@ -385,7 +385,7 @@ private slots:
             MessageParser::parse("From: a@example.com\nX-Note: " + bytes +
                                  "\nContent-Transfer-Encoding: 8bit\n\n" + bytes + "\n");
         QCOMPARE(single.bodyLines(), QStringList{text});
-        QCOMPARE(single.rawHeaderLines.at(1), QStringLiteral("X-Note: ") + text);
+        QCOMPARE(single.rawHeaderLines().at(1), QStringLiteral("X-Note: ") + text);
         const ReceivedMessage multi = MessageParser::parse(
             "From: a@example.com\nContent-Type: multipart/mixed; boundary=B\n\n"
             "--B\nContent-Transfer-Encoding: 8bit\n\n" +
@@ -403,7 +403,7 @@ private slots:
             "Received: from a\r\n\tby b; Tue, 3 Mar 2009 14:05:09 +0100\r\nSubject:no blank\r\n"
             "X-Odd :  spaced \r\n\r\nbody\r\n");
         QCOMPARE(
-            m.rawHeaderLines,
+            m.rawHeaderLines(),
             QStringList({QStringLiteral("Received: from a"),
                          QStringLiteral("\tby b; Tue, 3 Mar 2009 14:05:09 +0100"),
                          QStringLiteral("Subject:no blank"), QStringLiteral("X-Odd :  spaced ")}));
@@ -429,7 +429,7 @@ private slots:
     {
         QFETCH(QByteArray, header);
         const ReceivedMessage m = MessageParser::parseHeader(header);
-        QCOMPARE(m.rawHeaderLines.size(), 3);
+        QCOMPARE(m.rawHeaderLines().size(), 3);
         QCOMPARE(m.fromDisplay(), QStringLiteral("B, A <a@example.com>"));
         QCOMPARE(m.subject, QStringLiteral("Hé"));
         QCOMPARE(m.date, QDateTime(QDate(2009, 3, 3), QTime(13, 5, 9), Qt::UTC));
