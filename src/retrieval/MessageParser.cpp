@@ -194,6 +194,53 @@ void appendAddresses(InternetAddressList *list, QList<ReceivedAddress> *out)
     }
 }
 
+// GMime keeps an object for every address of a list it parses. A long list
+// (a quarter of a million recipients) is therefore parsed a piece at a time,
+// cut after a comma between two addresses:
+//   list = address *("," address), cut only at a "," outside quoted strings
+//   (RFC 5322 3.2.4, "\" escapes), comments (3.2.2, nested) and "<" ... ">".
+// A list with a group (":" or ";" outside those) is parsed whole, as is any
+// list shorter than LongAddressList bytes.
+constexpr qsizetype LongAddressList = 64 * 1024;
+constexpr qsizetype AddressListPiece = 16 * 1024;
+
+QList<QByteArrayView> addressListPieces(QByteArrayView list)
+{
+    if (list.size() < LongAddressList)
+        return {list};
+    QList<QByteArrayView> pieces;
+    qsizetype start = 0;
+    bool quoted = false;
+    int comment = 0;
+    bool angle = false;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const char c = list.at(i);
+        if (c == '\\' && (quoted || comment)) {
+            ++i;
+        } else if (quoted) {
+            quoted = c != '"';
+        } else if (comment) {
+            comment += c == '(' ? 1 : c == ')' ? -1 : 0;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == '(') {
+            comment = 1;
+        } else if (angle) {
+            angle = c != '>';
+        } else if (c == '<') {
+            angle = true;
+        } else if (c == ':' || c == ';') {
+            return {list};
+        } else if (c == ',' && i + 1 - start >= AddressListPiece) {
+            pieces.append(list.sliced(start, i + 1 - start));
+            start = i + 1;
+        }
+    }
+    if (start < list.size())
+        pieces.append(list.sliced(start));
+    return pieces;
+}
+
 // The addresses of a header. When the header holds text that is no address
 // list at all, that text is kept as one address rather than lost.
 QList<ReceivedAddress> addresses(GMimeParserOptions *options, GMimeObject *object, const char *name,
@@ -207,14 +254,18 @@ QList<ReceivedAddress> addresses(GMimeParserOptions *options, GMimeObject *objec
     // that share a character set are joined first, so that a character split
     // over two of them is not lost.
     const QByteArray joined = TextDecoding::joinEncodedWords(decodeRaw(raw)).toUtf8();
-    InternetAddressList *list = internet_address_list_parse(options, joined.constData());
-    appendAddresses(list, &out);
-    if (list)
-        g_object_unref(list);
+    for (const QByteArrayView piece : addressListPieces(joined)) {
+        InternetAddressList *list =
+            internet_address_list_parse(options, piece.toByteArray().constData());
+        appendAddresses(list, &out);
+        if (list)
+            g_object_unref(list);
+    }
+    if (!out.isEmpty())
+        return out;
     // Text without a single letter or digit (",,, ;") is no address at all.
     const QString text = decodedHeader(object, name, &held);
-    if (out.isEmpty() &&
-        std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); }))
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); }))
         out.append({QString(), text});
     return out;
 }

@@ -119,6 +119,40 @@ private slots:
         QCOMPARE(padded.rawHeaderLines().at(3), QStringLiteral("X-Filler-2: padding"));
     }
 
+    // A long address list is parsed a piece at a time: a list of one shape
+    // repeated many times gives the addresses of one of them as many times.
+    void longAddressList_data()
+    {
+        QTest::addColumn<QByteArray>("entries");
+        QTest::newRow("plain") << QByteArray("a@example.com, b@example.org");
+        QTest::newRow("quoted names")
+            << QByteArray("\"Smith, John\" <js@example.com>, Ann <ann@example.com>");
+        QTest::newRow("comments")
+            << QByteArray("bob@example.com (Bob, the builder), (x, y) carl@example.com");
+        QTest::newRow("encoded words") << QByteArray(
+            "=?UTF-8?Q?J=C3=BCrgen_Gro=C3=9F?= <j@example.de>, =?ISO-8859-1?Q?M=FCller?= "
+            "<m@example.de>");
+        QTest::newRow("comma in angle brackets") << QByteArray("<a,b@example.com>, c@example.com");
+        QTest::newRow("broken entries") << QByteArray("no address here, <broken@, @@, x@y.z");
+        QTest::newRow("groups") << QByteArray("Team: a@example.com, b@example.com;");
+    }
+    void longAddressList()
+    {
+        QFETCH(QByteArray, entries);
+        const auto message = [](const QByteArray &to) {
+            return "From: x@example.com\r\nTo: " + to + "\r\nSubject: s\r\n\r\nbody\r\n";
+        };
+        const QList<ReceivedAddress> once = MessageParser::parse(message(entries)).to;
+        QVERIFY(!once.isEmpty());
+        QByteArray to;
+        QList<ReceivedAddress> expected;
+        while (to.size() < 300000) {
+            to += (to.isEmpty() ? QByteArray() : QByteArray(",\r\n ")) + entries;
+            expected += once;
+        }
+        QCOMPARE(MessageParser::parse(message(to)).to, expected);
+    }
+
     // Every prefix of every fixture (a message cut off anywhere, as a dropped
     // connection leaves it) parses without a crash, and nothing of the text
     // that arrived goes missing when the header block was complete.
