@@ -474,7 +474,7 @@ void walkObject(Walk &walk, GMimeObject *object)
 
 // A header line: a field name of printable characters other than ":", then
 // a colon (RFC 2822 2.2); blanks before the colon are tolerated.
-bool isHeaderLine(const QByteArray &line)
+bool isHeaderLine(QByteArrayView line)
 {
     qsizetype i = 0;
     while (i < line.size() && line.at(i) > ' ' && line.at(i) < 127 && line.at(i) != ':')
@@ -516,7 +516,7 @@ qsizetype splitHeaderBlock(QByteArrayView raw, QString *lines)
         const qsizetype next = end < 0 ? raw.size() : end + 1;
         if (end < 0)
             end = raw.size();
-        QByteArray line = raw.sliced(pos, end - pos).toByteArray();
+        QByteArrayView line = raw.sliced(pos, end - pos);
         if (line.endsWith('\r'))
             line.chop(1);
         if (line.isEmpty())
@@ -526,7 +526,13 @@ qsizetype splitHeaderBlock(QByteArrayView raw, QString *lines)
         if (!first)
             lines->append(QLatin1Char('\n'));
         first = false;
-        lines->append(decodeRaw(line));
+        // ASCII, as nearly every header line is, goes in without a string
+        // of its own: a million short-lived strings would leave the heap
+        // in pieces that are never given back.
+        if (std::all_of(line.begin(), line.end(), [](char c) { return uchar(c) < 0x80; }))
+            lines->append(QLatin1StringView(line.data(), line.size()));
+        else
+            lines->append(decodeRaw(line.toByteArray()));
         pos = next;
     }
     return raw.size();
