@@ -445,7 +445,8 @@ void addLeaf(Walk &walk, GMimeObject *object)
         part.charset.toLatin1());
     if (walk.topLevel) {
         // A single-part text message: its text is the message's own body.
-        walk.message->body = withCrLf(text);
+        makeCrLf(text);
+        walk.message->body = std::move(text);
         return;
     }
     part.kind = ReceivedPart::Kind::Text;
