@@ -440,9 +440,9 @@ void addLeaf(Walk &walk, GMimeObject *object)
         return;
     }
 
-    QString text = TextDecoding::decode(
-        GMIME_IS_PART(object) ? decodedContent(GMIME_PART(object)) : QByteArray(),
-        part.charset.toLatin1());
+    QString text = TextDecoding::decode(GMIME_IS_PART(object) ? decodedContent(GMIME_PART(object))
+                                                              : QByteArray(),
+                                        part.charset.toLatin1());
     if (walk.topLevel) {
         // A single-part text message: its text is the message's own body.
         makeCrLf(text);
@@ -615,9 +615,8 @@ bool isHeldField(QByteArrayView lowerName)
 // fillFields asks for, the MIME fields of the body and MIME-Version.
 bool isReadField(QByteArrayView lowerName)
 {
-    static const char *const names[] = {"subject",    "organization", "references",
-                                        "date",       "x-priority",   "importance",
-                                        "mime-version"};
+    static const char *const names[] = {"subject",    "organization", "references",  "date",
+                                        "x-priority", "importance",   "mime-version"};
     return lowerName.startsWith("content-") ||
            std::any_of(std::begin(names), std::end(names),
                        [lowerName](const char *n) { return lowerName == n; });

@@ -274,5 +274,4 @@ QString HeaderBlockGenerator::generateText(const MailMessage &message, const QDa
     return text;
 }
 
-
 } // namespace bf

@@ -112,13 +112,14 @@ void TestLineBuffer::largeCountedBlock_data()
     const QByteArray reply = ")\r\nC1 OK\r\n";
     const QByteArrayList replyLines{")", "C1 OK"};
     const QByteArray longLine(300000, 'z');
-    QTest::newRow("nothing after, at once") << QByteArray() << QByteArray() << QByteArrayList{} << 0;
+    QTest::newRow("nothing after, at once")
+        << QByteArray() << QByteArray() << QByteArrayList{} << 0;
     QTest::newRow("reply after, at once") << QByteArray("x\r\n") << reply << replyLines << 0;
     QTest::newRow("reply after, in pieces") << QByteArray("x\r\n") << reply << replyLines << 4093;
-    QTest::newRow("more after than the block")
-        << QByteArray() << longLine + "\r\n" << QByteArrayList{longLine} << 0;
-    QTest::newRow("more after, in pieces")
-        << QByteArray("x\r\n") << longLine + "\r\n" << QByteArrayList{longLine} << 65536;
+    QTest::newRow("more after than the block") << QByteArray() << longLine + "\r\n"
+                                               << QByteArrayList{longLine} << 0;
+    QTest::newRow("more after, in pieces") << QByteArray("x\r\n") << longLine + "\r\n"
+                                           << QByteArrayList{longLine} << 65536;
 }
 
 void TestLineBuffer::largeCountedBlock()

@@ -108,7 +108,8 @@ private slots:
         const auto found = [](const ReceivedMessage &m) {
             QStringList lines = dumpMessage(m).split(QLatin1Char('\n'));
             lines.removeFirst(); // the number of header lines
-            lines.removeIf([](const QString &l) { return l.startsWith(QLatin1String("problems:")); });
+            lines.removeIf(
+                [](const QString &l) { return l.startsWith(QLatin1String("problems:")); });
             return lines;
         };
         QCOMPARE(found(padded), found(plain));
@@ -127,8 +128,8 @@ private slots:
         QTest::newRow("plain") << QByteArray("a@example.com, b@example.org");
         QTest::newRow("quoted names")
             << QByteArray("\"Smith, John\" <js@example.com>, Ann <ann@example.com>");
-        QTest::newRow("comments")
-            << QByteArray("bob@example.com (Bob, the builder), (x, y) carl@example.com");
+        QTest::newRow("comments") << QByteArray(
+            "bob@example.com (Bob, the builder), (x, y) carl@example.com");
         QTest::newRow("encoded words") << QByteArray(
             "=?UTF-8?Q?J=C3=BCrgen_Gro=C3=9F?= <j@example.de>, =?ISO-8859-1?Q?M=FCller?= "
             "<m@example.de>");

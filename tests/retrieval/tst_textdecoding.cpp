@@ -230,7 +230,8 @@ private slots:
         const QString emoji = QStringLiteral("\U0001F600");
         QTest::newRow("empty") << QString();
         QTest::newRow("one piece and a bit") << QString(piece + 5, QLatin1Char('x'));
-        QTest::newRow("pair across the cut") << QString(piece - 1, QLatin1Char('y')) + emoji + QStringLiteral("z");
+        QTest::newRow("pair across the cut")
+            << QString(piece - 1, QLatin1Char('y')) + emoji + QStringLiteral("z");
         QTest::newRow("lone high surrogate at the end")
             << QString(piece - 1, QLatin1Char('y')) + QChar(0xD83D);
         QTest::newRow("lone low surrogate after the cut")
