@@ -23,13 +23,6 @@ bool isBreakChar(QChar c)
     return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char(',');
 }
 
-QString trimmedRight(QString text)
-{
-    while (!text.isEmpty() && (text.back() == QLatin1Char(' ') || text.back() == QLatin1Char('\t')))
-        text.chop(1);
-    return text;
-}
-
 // A header block in the making: its lines are views into the message's own
 // header lines and into the lines written here, which `owned` keeps, so that
 // a received block of a million lines is not copied line by line.
@@ -185,7 +178,7 @@ QStringList HeaderBlockGenerator::foldLine(const QString &line)
         ++col;
         if (!quoted && (existingBreak || (col > FoldColumn && breakPos > linePos))) {
             col = pos - breakPos;
-            result += line.mid(linePos - 1, breakPos - linePos + 1);
+            result += QStringView(line).mid(linePos - 1, breakPos - linePos + 1);
             if (c != QLatin1Char('"')) {
                 while (pos <= length && (isBreakChar(at(pos)) || at(pos) == QLatin1Char('\r') ||
                                          at(pos) == QLatin1Char('\n')))
@@ -198,17 +191,26 @@ QStringList HeaderBlockGenerator::foldLine(const QString &line)
             existingBreak = false;
         }
     }
-    result += line.mid(linePos - 1);
+    result += QStringView(line).mid(linePos - 1);
 
+    // The pieces between the folds, cut out of the text one by one rather
+    // than split into a list of their own first (a list of a quarter of a
+    // million addresses is folded into tens of thousands of pieces).
     QStringList pieces;
-    const QStringList split = result.split(QStringLiteral("\r\n"));
-    for (qsizetype i = 0; i < split.size(); ++i) {
-        const QString piece = trimmedRight(split.at(i));
+    const QStringView text(result);
+    qsizetype start = 0;
+    for (qsizetype i = 0;; ++i) {
+        const qsizetype end = text.indexOf(QLatin1String("\r\n"), start);
+        QStringView piece = text.sliced(start, (end < 0 ? text.size() : end) - start);
+        while (!piece.isEmpty() && (piece.back() == QLatin1Char(' ') || piece.back() == QLatin1Char('\t')))
+            piece.chop(1);
         // A fold next to an existing one would leave a blank line, which
         // would end the header block: such pieces are dropped.
-        if (i > 0 && piece.isEmpty())
-            continue;
-        pieces.append(piece);
+        if (i == 0 || !piece.isEmpty())
+            pieces.append(piece.toString());
+        if (end < 0)
+            break;
+        start = end + 2;
     }
     return pieces;
 }
