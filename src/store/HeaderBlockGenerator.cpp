@@ -202,7 +202,8 @@ QStringList HeaderBlockGenerator::foldLine(const QString &line)
     for (qsizetype i = 0;; ++i) {
         const qsizetype end = text.indexOf(QLatin1String("\r\n"), start);
         QStringView piece = text.sliced(start, (end < 0 ? text.size() : end) - start);
-        while (!piece.isEmpty() && (piece.back() == QLatin1Char(' ') || piece.back() == QLatin1Char('\t')))
+        while (!piece.isEmpty() &&
+               (piece.back() == QLatin1Char(' ') || piece.back() == QLatin1Char('\t')))
             piece.chop(1);
         // A fold next to an existing one would leave a blank line, which
         // would end the header block: such pieces are dropped.
