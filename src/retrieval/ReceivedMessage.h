@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/AddressItem.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -10,14 +12,10 @@ namespace bf
 {
 
 // One mailbox of a received address header: display name (may be empty) and
-// the address, both decoded.
-struct ReceivedAddress {
-    QString name;
-    QString address;
-
-    bool isEmpty() const { return name.isEmpty() && address.isEmpty(); }
-    bool operator==(const ReceivedAddress &other) const = default;
-};
+// the address, both decoded. The same type as the stored message's, so that
+// a list of a quarter of a million recipients is shared, not copied, on its
+// way into the store.
+using ReceivedAddress = AddressItem;
 
 // One leaf of a received message's MIME tree: a text part, whose content was
 // decoded and converted to Unicode, or an attachment part, whose decoded bytes

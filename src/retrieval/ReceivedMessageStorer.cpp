@@ -28,17 +28,15 @@ namespace bf
 namespace
 {
 
-AddressItem item(const ReceivedAddress &a)
+// Received addresses are address items already: the lists are shared.
+const AddressItem &item(const ReceivedAddress &a)
 {
-    return AddressItem{a.name, a.address};
+    return a;
 }
 
-AddressList list(const QList<ReceivedAddress> &addresses)
+const AddressList &list(const QList<ReceivedAddress> &addresses)
 {
-    AddressList out;
-    for (const ReceivedAddress &a : addresses)
-        out.append(item(a));
-    return out;
+    return addresses;
 }
 
 bool isWriteFailure(const QString &text)
