@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             checkName(bf::AttachmentFileName::sanitize(part.fileName, part.fallbackName));
     }
     (void)message.fromDisplay();
-    for (const QString &line : message.rawHeaderLines)
+    for (const QString &line : message.rawHeaderLines())
         checkDecoded(line);
     checkDecoded(QString::fromUtf8(bytes));
     (void)bf::MessageParser::parseHeader(bytes);
