@@ -41,14 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const bf::ReceivedMessage message = bf::MessageParser::parse(bytes);
-    qsizetype total = message.bodyLines.size();
+    qsizetype total = message.bodyLines().size();
     for (const bf::ReceivedPart &part : message.parts) {
         total += part.text.size() + part.content.size();
         if (part.isAttachment())
             checkName(bf::AttachmentFileName::sanitize(part.fileName, part.fallbackName));
     }
     (void)message.fromDisplay();
-    for (const QString &line : message.rawHeaderLines)
+    for (const QString &line : message.rawHeaderLines())
         checkDecoded(line);
     checkDecoded(QString::fromUtf8(bytes));
     (void)bf::MessageParser::parseHeader(bytes);

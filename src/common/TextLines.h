@@ -15,4 +15,12 @@ QStringList splitLines(const QString &text);
 // CR LF.
 QString joinCrLf(const QStringList &lines);
 
+// The text as stored: joinCrLf(splitLines(text)), every line end made CR LF
+// and one added after a last line that has none, without the list of lines
+// in between. A text already in that form comes back shared, not copied.
+QString withCrLf(const QString &text);
+// withCrLf in place: the text grows where it lies, so that a large text is
+// never held twice.
+void makeCrLf(QString &text);
+
 } // namespace bf

@@ -2,6 +2,8 @@
 
 #include "common/Error.h"
 
+#include <utility>
+
 namespace bf
 {
 
@@ -54,6 +56,17 @@ std::optional<QByteArray> LineBuffer::takeBytes(qsizetype count)
 {
     if (size() < count)
         return std::nullopt;
+    // A large block (a whole message as an IMAP literal) is handed over where
+    // it lies when little follows it: only what follows is copied, into a
+    // buffer of its own, so the message is never held twice.
+    if (count >= LargeBlock && size() - count <= count) {
+        QByteArray block = std::exchange(m_data, QByteArray());
+        m_data = block.mid(m_start + count);
+        block.truncate(m_start + count);
+        block.remove(0, m_start);
+        m_start = 0;
+        return block;
+    }
     QByteArray block = m_data.mid(m_start, count);
     m_start += count;
     return block;

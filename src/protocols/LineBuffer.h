@@ -42,6 +42,9 @@ public:
     qsizetype skipBytes(qsizetype count);
 
 private:
+    // From this size on, takeBytes hands a block over without copying it.
+    static constexpr qsizetype LargeBlock = 64 * 1024;
+
     // Taken bytes are only dropped from the front now and then, so that
     // reading many short lines out of a large block stays linear.
     void compact();

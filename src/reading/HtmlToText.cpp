@@ -1,5 +1,7 @@
 #include "HtmlToText.h"
 
+#include "common/TextLines.h"
+
 #include "HtmlTokenizer.h"
 
 #include <string_view>
@@ -88,15 +90,19 @@ bool hasNonBlank(QStringView text)
 class Converter
 {
 public:
-    explicit Converter(qsizetype sourceLength)
-        : m_hrefBudget(qint64(16) * 1024 * 1024 + 2 * qint64(sourceLength))
+    // With `asLines`, each output line goes to a list of its own instead of
+    // the text.
+    explicit Converter(qsizetype sourceLength, bool asLines = false)
+        : m_asLines(asLines), m_hrefBudget(qint64(16) * 1024 * 1024 + 2 * qint64(sourceLength))
     {
-        m_out.reserve(sourceLength);
+        if (!asLines)
+            m_out.reserve(sourceLength);
     }
 
     void convertLine(QStringView line);
     bool hasText() const { return m_outHasText; }
     QString takeResult() { return std::move(m_out); }
+    QStringList takeLines() { return std::move(m_lines); }
 
 private:
     void onTag(Tag tag);
@@ -116,7 +122,9 @@ private:
     void emitLine(bool hasText);
 
     HtmlTokenizer m_tokenizer;
+    bool m_asLines;
     QString m_out;
+    QStringList m_lines;
     bool m_outHasText = false;
     QString m_line;
     QString m_frontReversed; // "Title: ", "-" and "1." prefixes, all non-blank
@@ -134,11 +142,20 @@ private:
 
 void Converter::emitLine(bool hasText)
 {
+    m_outHasText = m_outHasText || hasText;
+    if (m_asLines) {
+        QString line(m_frontReversed.size() + m_line.size(), Qt::Uninitialized);
+        QChar *to = line.data();
+        for (qsizetype i = m_frontReversed.size(); i-- > 0;)
+            *to++ = m_frontReversed[i];
+        std::copy(m_line.cbegin(), m_line.cend(), to);
+        m_lines.append(std::move(line));
+        return;
+    }
     for (qsizetype i = m_frontReversed.size(); i-- > 0;)
         m_out.append(m_frontReversed[i]);
     m_out.append(m_line);
     m_out.append(kCrLf);
-    m_outHasText = m_outHasText || hasText;
 }
 
 void Converter::onTag(Tag tag)
@@ -298,6 +315,15 @@ QString htmlToText(const QString &html)
     if (!converter.hasText())
         return joinedWithCrLf(html);
     return converter.takeResult();
+}
+
+QStringList htmlToTextLines(const QString &html)
+{
+    Converter converter(html.size(), true);
+    forEachLine(html, [&](QStringView line) { converter.convertLine(line); });
+    if (!converter.hasText())
+        return splitLines(joinedWithCrLf(html));
+    return converter.takeLines();
 }
 
 } // namespace bf

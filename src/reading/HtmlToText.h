@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace bf
 {
@@ -26,5 +27,9 @@ namespace bf
 // of the number of links, so targets stop being appended once they have added
 // 16 Mi characters plus twice the source's length.
 QString htmlToText(const QString &html);
+
+// The same text as lines, splitLines(htmlToText(html)), made line by line:
+// a large conversion is never held as one text beside its lines.
+QStringList htmlToTextLines(const QString &html);
 
 } // namespace bf

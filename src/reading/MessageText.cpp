@@ -36,24 +36,29 @@ QStringList headerSummary(const QStringList &headerLines)
         return TextDecoding::decodeHeaderValue(headerValues(headerLines, QString::fromLatin1(name)),
                                                kind);
     };
-    const QString to = shown("To", Value::AddressList);
-    const QString from = shown("From", Value::AddressList);
-    const QString subject = shown("Subject", Value::Text);
-    const QString date = shown("Date", Value::Text);
-    const QString cc = shown("Cc", Value::AddressList);
-
     // The values of several lines are joined by CR LF, so one label can stand
-    // for several pane lines.
+    // for several pane lines. Each value is let go once it is on its line:
+    // a To line may hold a quarter of a million addresses.
     QStringList lines;
-    const auto add = [&lines](const QString &text) {
-        lines.append(text.split(QLatin1String("\r\n")));
+    const auto add = [&lines](QString text) {
+        if (text.contains(QLatin1String("\r\n")))
+            lines.append(text.split(QLatin1String("\r\n")));
+        else
+            lines.append(std::move(text));
     };
-    add(from.isEmpty() ? QStringLiteral("Warning: No \"From\" field found")
-                       : QStringLiteral("From: ") + from);
-    add(to.isEmpty() ? QStringLiteral("Warning: No \"To\" field found!")
-                     : QStringLiteral("To: ") + to);
-    add(QStringLiteral("Subject: ") + subject);
-    add(QStringLiteral("Date: ") + date);
+    {
+        const QString from = shown("From", Value::AddressList);
+        add(from.isEmpty() ? QStringLiteral("Warning: No \"From\" field found")
+                           : QStringLiteral("From: ") + from);
+    }
+    {
+        const QString to = shown("To", Value::AddressList);
+        add(to.isEmpty() ? QStringLiteral("Warning: No \"To\" field found!")
+                         : QStringLiteral("To: ") + to);
+    }
+    add(QStringLiteral("Subject: ") + shown("Subject", Value::Text));
+    add(QStringLiteral("Date: ") + shown("Date", Value::Text));
+    const QString cc = shown("Cc", Value::AddressList);
     if (!cc.isEmpty())
         add(QStringLiteral("Cc: ") + cc);
     lines.append(QString());

@@ -102,7 +102,7 @@ void MessageViewer::addHtmlBody(ShownMessage &shown, const QString &body)
         "Can't display html email. A temporary file called tmp2007abc.htm is stored as attachment. "
         "Below is a summery of this file:"));
     shown.paneLines.append(QString());
-    shown.paneLines.append(splitLines(htmlToText(body)));
+    shown.paneLines.append(htmlToTextLines(body));
     shown.attachments.append(temporaryHtmlName());
 }
 
@@ -128,7 +128,7 @@ void MessageViewer::addStoredHtml(ShownMessage &shown, const QString &body)
                        "called ") +
         name + QStringLiteral(". Below is a summery of this file, listed as text:"));
     shown.paneLines.append(QString());
-    shown.paneLines.append(splitLines(htmlToText(shown.htmlBuffer)));
+    shown.paneLines.append(htmlToTextLines(shown.htmlBuffer));
 }
 
 } // namespace bf

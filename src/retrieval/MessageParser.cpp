@@ -6,8 +6,11 @@
 
 #include "retrieval/GMimeInclude.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 namespace bf
 {
@@ -131,23 +134,36 @@ GMimeParserOptions *newOptions(QStringList *problems)
     return options;
 }
 
+using HeldFields = QHash<QByteArray, QByteArray>;
+bool isHeldField(QByteArrayView lowerName);
+
 QString utf8(const char *text)
 {
     return text ? TextDecoding::repairC1(QString::fromUtf8(text)) : QString();
 }
 
 // The raw value of the first header of this name (any case), unfolded.
-QByteArray rawHeader(GMimeObject *object, const char *name)
+QByteArray unfolded(const char *raw)
 {
+    GFreeString text(g_mime_utils_header_unfold(raw));
+    return text.bytes().trimmed();
+}
+
+QByteArray rawHeader(GMimeObject *object, const char *name, const HeldFields *held = nullptr)
+{
+    if (held && !held->isEmpty()) {
+        const QByteArray key = QByteArray(name).toLower();
+        if (isHeldField(key))
+            return unfolded(held->value(key).constData());
+    }
+
     GMimeHeaderList *list = g_mime_object_get_header_list(object);
     const int count = list ? g_mime_header_list_get_count(list) : 0;
     for (int i = 0; i < count; ++i) {
         GMimeHeader *header = g_mime_header_list_get_header_at(list, i);
         const char *headerName = g_mime_header_get_name(header);
-        if (headerName && g_ascii_strcasecmp(headerName, name) == 0) {
-            GFreeString unfolded(g_mime_utils_header_unfold(g_mime_header_get_raw_value(header)));
-            return unfolded.bytes().trimmed();
-        }
+        if (headerName && g_ascii_strcasecmp(headerName, name) == 0)
+            return unfolded(g_mime_header_get_raw_value(header));
     }
     return QByteArray();
 }
@@ -156,9 +172,9 @@ QByteArray rawHeader(GMimeObject *object, const char *name)
 // decode it: adjacent encoded words of one character set together, and words
 // that do not decode kept as written. The value is written again from this
 // text when the message is stored, so what is lost here is lost for good.
-QString decodedHeader(GMimeObject *object, const char *name)
+QString decodedHeader(GMimeObject *object, const char *name, const HeldFields *held = nullptr)
 {
-    return TextDecoding::decodeHeaderValue(decodeRaw(rawHeader(object, name))).trimmed();
+    return TextDecoding::decodeHeaderValue(decodeRaw(rawHeader(object, name, held))).trimmed();
 }
 
 void appendAddresses(InternetAddressList *list, QList<ReceivedAddress> *out)
@@ -178,11 +194,59 @@ void appendAddresses(InternetAddressList *list, QList<ReceivedAddress> *out)
     }
 }
 
+// GMime keeps an object for every address of a list it parses. A long list
+// (a quarter of a million recipients) is therefore parsed a piece at a time,
+// cut after a comma between two addresses:
+//   list = address *("," address), cut only at a "," outside quoted strings
+//   (RFC 5322 3.2.4, "\" escapes), comments (3.2.2, nested) and "<" ... ">".
+// A list with a group (":" or ";" outside those) is parsed whole, as is any
+// list shorter than LongAddressList bytes.
+constexpr qsizetype LongAddressList = 64 * 1024;
+constexpr qsizetype AddressListPiece = 16 * 1024;
+
+QList<QByteArrayView> addressListPieces(QByteArrayView list)
+{
+    if (list.size() < LongAddressList)
+        return {list};
+    QList<QByteArrayView> pieces;
+    qsizetype start = 0;
+    bool quoted = false;
+    int comment = 0;
+    bool angle = false;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const char c = list.at(i);
+        if (c == '\\' && (quoted || comment)) {
+            ++i;
+        } else if (quoted) {
+            quoted = c != '"';
+        } else if (comment) {
+            comment += c == '(' ? 1 : c == ')' ? -1 : 0;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == '(') {
+            comment = 1;
+        } else if (angle) {
+            angle = c != '>';
+        } else if (c == '<') {
+            angle = true;
+        } else if (c == ':' || c == ';') {
+            return {list};
+        } else if (c == ',' && i + 1 - start >= AddressListPiece) {
+            pieces.append(list.sliced(start, i + 1 - start));
+            start = i + 1;
+        }
+    }
+    if (start < list.size())
+        pieces.append(list.sliced(start));
+    return pieces;
+}
+
 // The addresses of a header. When the header holds text that is no address
 // list at all, that text is kept as one address rather than lost.
-QList<ReceivedAddress> addresses(GMimeParserOptions *options, GMimeObject *object, const char *name)
+QList<ReceivedAddress> addresses(GMimeParserOptions *options, GMimeObject *object, const char *name,
+                                 const HeldFields &held)
 {
-    const QByteArray raw = rawHeader(object, name);
+    const QByteArray raw = rawHeader(object, name, &held);
     QList<ReceivedAddress> out;
     if (raw.isEmpty())
         return out;
@@ -190,21 +254,26 @@ QList<ReceivedAddress> addresses(GMimeParserOptions *options, GMimeObject *objec
     // that share a character set are joined first, so that a character split
     // over two of them is not lost.
     const QByteArray joined = TextDecoding::joinEncodedWords(decodeRaw(raw)).toUtf8();
-    InternetAddressList *list = internet_address_list_parse(options, joined.constData());
-    appendAddresses(list, &out);
-    if (list)
-        g_object_unref(list);
+    for (const QByteArrayView piece : addressListPieces(joined)) {
+        InternetAddressList *list =
+            internet_address_list_parse(options, piece.toByteArray().constData());
+        appendAddresses(list, &out);
+        if (list)
+            g_object_unref(list);
+    }
+    if (!out.isEmpty())
+        return out;
     // Text without a single letter or digit (",,, ;") is no address at all.
-    const QString text = decodedHeader(object, name);
-    if (out.isEmpty() &&
-        std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); }))
+    const QString text = decodedHeader(object, name, &held);
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); }))
         out.append({QString(), text});
     return out;
 }
 
-ReceivedAddress firstAddress(GMimeParserOptions *options, GMimeObject *object, const char *name)
+ReceivedAddress firstAddress(GMimeParserOptions *options, GMimeObject *object, const char *name,
+                             const HeldFields &held)
 {
-    const QList<ReceivedAddress> list = addresses(options, object, name);
+    const QList<ReceivedAddress> list = addresses(options, object, name, held);
     return list.isEmpty() ? ReceivedAddress() : list.first();
 }
 
@@ -245,7 +314,12 @@ QByteArray decodedContent(GMimePart *part)
     GMimeDataWrapper *wrapper = g_mime_part_get_content(part);
     if (!wrapper)
         return QByteArray();
-    GRef<GMimeStream> stream(g_mime_stream_mem_new());
+    // Decoding never makes content larger: room for the encoded length
+    // spares the doubling steps of a growing buffer on large content.
+    GMimeStream *source = g_mime_data_wrapper_get_stream(wrapper);
+    const gint64 length = source ? g_mime_stream_length(source) : -1;
+    GByteArray *array = g_byte_array_sized_new(guint(std::clamp<gint64>(length, 0, 1 << 30)));
+    GRef<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(array));
     g_mime_data_wrapper_write_to_stream(wrapper, stream.p);
     return streamBytes(stream.p);
 }
@@ -313,9 +387,9 @@ void addBodyText(Walk &walk, const char *text)
     if (!text)
         return;
     const QString decoded = decodeRaw(QByteArray(text));
-    if (decoded.trimmed().isEmpty())
+    if (QStringView(decoded).trimmed().isEmpty())
         return;
-    walk.message->bodyLines += splitLines(decoded);
+    walk.message->body += withCrLf(decoded);
 }
 
 void addLeaf(Walk &walk, GMimeObject *object)
@@ -366,16 +440,17 @@ void addLeaf(Walk &walk, GMimeObject *object)
         return;
     }
 
-    const QByteArray bytes =
-        GMIME_IS_PART(object) ? decodedContent(GMIME_PART(object)) : QByteArray();
-    const QString text = TextDecoding::decode(bytes, part.charset.toLatin1());
+    QString text = TextDecoding::decode(GMIME_IS_PART(object) ? decodedContent(GMIME_PART(object))
+                                                              : QByteArray(),
+                                        part.charset.toLatin1());
     if (walk.topLevel) {
         // A single-part text message: its text is the message's own body.
-        walk.message->bodyLines = splitLines(text);
+        makeCrLf(text);
+        walk.message->body = std::move(text);
         return;
     }
     part.kind = ReceivedPart::Kind::Text;
-    part.text = text;
+    part.text = std::move(text);
     walk.message->parts.append(part);
 }
 
@@ -400,7 +475,7 @@ void walkObject(Walk &walk, GMimeObject *object)
 
 // A header line: a field name of printable characters other than ":", then
 // a colon (RFC 2822 2.2); blanks before the colon are tolerated.
-bool isHeaderLine(const QByteArray &line)
+bool isHeaderLine(QByteArrayView line)
 {
     qsizetype i = 0;
     while (i < line.size() && line.at(i) > ' ' && line.at(i) < 127 && line.at(i) != ':')
@@ -431,8 +506,9 @@ qsizetype afterMboxSeparator(const QByteArray &raw)
 
 // The header block runs to the first empty line. A message whose first line
 // is no header line has no header block at all: all of it is body.
-// Returns the offset of the body; the header lines go to *lines.
-qsizetype splitHeaderBlock(const QByteArray &raw, QStringList *lines)
+// Returns the offset of the body; the header lines go to *lines, joined by
+// LF.
+qsizetype splitHeaderBlock(QByteArrayView raw, QString *lines)
 {
     qsizetype pos = 0;
     bool first = true;
@@ -441,29 +517,39 @@ qsizetype splitHeaderBlock(const QByteArray &raw, QStringList *lines)
         const qsizetype next = end < 0 ? raw.size() : end + 1;
         if (end < 0)
             end = raw.size();
-        QByteArray line = raw.mid(pos, end - pos);
+        QByteArrayView line = raw.sliced(pos, end - pos);
         if (line.endsWith('\r'))
             line.chop(1);
         if (line.isEmpty())
             return next;
         if (first && !isHeaderLine(line))
             return 0;
+        if (!first)
+            lines->append(QLatin1Char('\n'));
         first = false;
-        lines->append(decodeRaw(line));
+        // ASCII, as nearly every header line is, goes in without a string
+        // of its own: a million short-lived strings would leave the heap
+        // in pieces that are never given back.
+        if (std::all_of(line.begin(), line.end(), [](char c) { return uchar(c) < 0x80; }))
+            lines->append(QLatin1StringView(line.data(), line.size()));
+        else
+            lines->append(decodeRaw(line.toByteArray()));
         pos = next;
     }
     return raw.size();
 }
 
-void fillFields(ReceivedMessage &m, GMimeParserOptions *options, GMimeMessage *message)
+void fillFields(ReceivedMessage &m, GMimeParserOptions *options, GMimeMessage *message,
+                const HeldFields &held)
 {
     GMimeObject *object = GMIME_OBJECT(message);
-    m.from = firstAddress(options, object, "From");
-    m.to = addresses(options, object, "To");
-    m.cc = addresses(options, object, "Cc");
-    m.replyTo = addresses(options, object, "Reply-To");
-    m.sender = firstAddress(options, object, "Sender");
-    m.dispositionNotificationTo = firstAddress(options, object, "Disposition-Notification-To");
+    m.from = firstAddress(options, object, "From", held);
+    m.to = addresses(options, object, "To", held);
+    m.cc = addresses(options, object, "Cc", held);
+    m.replyTo = addresses(options, object, "Reply-To", held);
+    m.sender = firstAddress(options, object, "Sender", held);
+    m.dispositionNotificationTo =
+        firstAddress(options, object, "Disposition-Notification-To", held);
     m.subject = decodedHeader(object, "Subject");
     m.organization = decodedHeader(object, "Organization");
     m.references = decodeRaw(rawHeader(object, "References"));
@@ -480,39 +566,182 @@ void fillFields(ReceivedMessage &m, GMimeParserOptions *options, GMimeMessage *m
     }
 }
 
+// A GMime stream that reads bytes in place where GMime's memory stream would
+// copy them first. The bytes must outlive the stream and everything GMime
+// builds from it; they are only ever read.
+class BorrowedStream
+{
+public:
+    explicit BorrowedStream(QByteArrayView bytes)
+        : m_array(g_byte_array_new_take(
+              reinterpret_cast<guint8 *>(const_cast<char *>(bytes.data())), gsize(bytes.size()))),
+          m_stream(g_mime_stream_mem_new_with_byte_array(m_array))
+    {
+        g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(m_stream), FALSE);
+    }
+    ~BorrowedStream()
+    {
+        g_object_unref(m_stream);
+        g_byte_array_free(m_array, FALSE); // the bytes stay with their owner
+    }
+    BorrowedStream(const BorrowedStream &) = delete;
+    BorrowedStream &operator=(const BorrowedStream &) = delete;
+
+    GMimeStream *stream() const { return m_stream; }
+
+private:
+    GByteArray *m_array;
+    GMimeStream *m_stream;
+};
+
+// GMime keeps an object for every header field it reads, many times the
+// size of the field itself. A header block larger than this is handed to it
+// without the fields that nothing here reads from it.
+constexpr qsizetype LargeHeaderBlock = 64 * 1024;
+
+// The address fields of a large header block are read here rather than by
+// GMime, which would keep an object for every address it meets (and the
+// parser reads them again anyway): the raw value of the first field of each
+// name, as GMime keeps it, under its name in lower case (HeldFields).
+
+bool isHeldField(QByteArrayView lowerName)
+{
+    return lowerName == "from" || lowerName == "to" || lowerName == "cc" ||
+           lowerName == "reply-to" || lowerName == "sender" ||
+           lowerName == "disposition-notification-to";
+}
+
+// The other fields read from GMime's view of the message: the ones
+// fillFields asks for, the MIME fields of the body and MIME-Version.
+bool isReadField(QByteArrayView lowerName)
+{
+    static const char *const names[] = {"subject",    "organization", "references",  "date",
+                                        "x-priority", "importance",   "mime-version"};
+    return lowerName.startsWith("content-") ||
+           std::any_of(std::begin(names), std::end(names),
+                       [lowerName](const char *n) { return lowerName == n; });
+}
+
+// The header block (empty line included) without the fields GMime is never
+// asked about and without the held address fields, each with its
+// continuation lines:
+//   block = *(field / continuation) empty-line
+//   field = name ":" text, name = 1*(%d33-57 / %d59-126)   (RFC 2822 2.2)
+//   continuation = (SP / HTAB) text with something besides blanks
+// A block of any other shape is left as it is (nothing): GMime then reads it
+// whole, and finds the end of the header where it always did.
+std::optional<QByteArray> fieldsToParse(QByteArrayView header, HeldFields *held)
+{
+    QByteArray out;
+    qsizetype pos = 0;
+    bool dropping = false;
+    QByteArray *capture = nullptr;
+    while (pos < header.size()) {
+        const qsizetype newline = header.indexOf('\n', pos);
+        const qsizetype next = newline < 0 ? header.size() : newline + 1;
+        const QByteArrayView line = header.sliced(pos, next - pos);
+        pos = next;
+        if (line == "\n" || line == "\r\n") {
+            if (pos != header.size())
+                return std::nullopt;
+            out += line;
+            return out;
+        }
+        if (line.at(0) == ' ' || line.at(0) == '\t') {
+            if (line.trimmed().isEmpty())
+                return std::nullopt;
+            if (capture)
+                *capture += line;
+            if (!dropping)
+                out += line;
+            continue;
+        }
+        qsizetype k = 0;
+        while (k < line.size() && line.at(k) > ' ' && line.at(k) < 127 && line.at(k) != ':')
+            ++k;
+        if (k == 0 || k == line.size() || line.at(k) != ':')
+            return std::nullopt;
+        const QByteArray name = line.first(k).toByteArray().toLower();
+        capture = nullptr;
+        if (isHeldField(name)) {
+            dropping = true;
+            if (!held->contains(name)) {
+                capture = &(*held)[name];
+                *capture = line.sliced(k + 1).toByteArray();
+            }
+        } else {
+            dropping = !isReadField(name);
+        }
+        if (!dropping)
+            out += line;
+    }
+    return std::nullopt; // no empty line: not a header block of this shape
+}
+
 ReceivedMessage parseBytes(const QByteArray &input, bool headerOnly)
 {
     initGMime();
     ReceivedMessage m;
     // A header block alone gets its empty line, so that GMime sees the end of
-    // the header and an empty body.
-    QByteArray raw = input.mid(afterMboxSeparator(input));
-    if (headerOnly && !raw.endsWith("\n\n") && !raw.endsWith("\r\n\r\n"))
-        raw += raw.endsWith('\n') ? "\n" : "\n\n";
+    // the header and an empty body. A whole message is read where it lies.
+    QByteArray owned;
+    QByteArrayView raw = QByteArrayView(input).sliced(afterMboxSeparator(input));
+    if (headerOnly && !raw.endsWith("\n\n") && !raw.endsWith("\r\n\r\n")) {
+        owned = raw.toByteArray() + (raw.endsWith('\n') ? "\n" : "\n\n");
+        raw = owned;
+    }
 
-    QStringList headerLines;
+    QString headerLines;
     const qsizetype bodyStart = splitHeaderBlock(raw, &headerLines);
     if (bodyStart == 0)
         headerLines.clear();
-    m.rawHeaderLines = headerLines;
+    headerLines.squeeze();
+    m.rawHeader = std::move(headerLines);
 
     GMimeParserOptions *options = newOptions(&m.problems);
-    GRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(raw.constData(), raw.size()));
-    GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.p));
-    g_mime_parser_set_format(parser.p, GMIME_FORMAT_MESSAGE);
-    GRef<GMimeMessage> message(g_mime_parser_construct_message(parser.p, options));
+    {
+        // Declared before what GMime builds from them, so that they go last.
+        std::optional<BorrowedStream> whole;
+        HeldFields held;
+        QByteArray fields;
+        std::optional<BorrowedStream> fieldStream;
+        std::optional<BorrowedStream> bodyStream;
+        GRef<GMimeStream> joined(nullptr);
+        GMimeStream *source;
+        std::optional<QByteArray> filtered;
+        if (bodyStart > LargeHeaderBlock) {
+            filtered = fieldsToParse(raw.first(bodyStart), &held);
+            if (!filtered)
+                held.clear();
+        }
+        if (filtered) {
+            fields = std::move(*filtered);
+            fieldStream.emplace(fields);
+            bodyStream.emplace(raw.sliced(bodyStart));
+            joined.p = g_mime_stream_cat_new();
+            g_mime_stream_cat_add_source(GMIME_STREAM_CAT(joined.p), fieldStream->stream());
+            g_mime_stream_cat_add_source(GMIME_STREAM_CAT(joined.p), bodyStream->stream());
+            source = joined.p;
+        } else {
+            whole.emplace(raw);
+            source = whole->stream();
+        }
+        GRef<GMimeParser> parser(g_mime_parser_new_with_stream(source));
+        g_mime_parser_set_format(parser.p, GMIME_FORMAT_MESSAGE);
+        GRef<GMimeMessage> message(g_mime_parser_construct_message(parser.p, options));
 
-    if (!message.p || bodyStart == 0) {
-        // Nothing GMime can read as a message: keep the text after the
-        // header block as the body.
-        m.problems.append(QStringLiteral("not a message"));
-        if (!headerOnly)
-            m.bodyLines = splitLines(decodeRaw(raw.mid(bodyStart)));
-    } else {
-        fillFields(m, options, message.p);
-        if (!headerOnly) {
-            Walk walk{options, &m};
-            walkObject(walk, g_mime_message_get_mime_part(message.p));
+        if (!message.p || bodyStart == 0) {
+            // Nothing GMime can read as a message: keep the text after the
+            // header block as the body.
+            m.problems.append(QStringLiteral("not a message"));
+            if (!headerOnly)
+                m.body = withCrLf(decodeRaw(raw.sliced(bodyStart).toByteArray()));
+        } else {
+            fillFields(m, options, message.p, held);
+            if (!headerOnly) {
+                Walk walk{options, &m};
+                walkObject(walk, g_mime_message_get_mime_part(message.p));
+            }
         }
     }
     g_mime_parser_options_free(options);

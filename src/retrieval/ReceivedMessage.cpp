@@ -1,7 +1,19 @@
 #include "ReceivedMessage.h"
 
+#include "common/TextLines.h"
+
 namespace bf
 {
+
+QStringList ReceivedMessage::rawHeaderLines() const
+{
+    return rawHeader.isEmpty() ? QStringList() : rawHeader.split(QLatin1Char('\n'));
+}
+
+QStringList ReceivedMessage::bodyLines() const
+{
+    return splitLines(body);
+}
 
 qsizetype ReceivedMessage::attachmentCount() const
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/AddressItem.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -10,14 +12,10 @@ namespace bf
 {
 
 // One mailbox of a received address header: display name (may be empty) and
-// the address, both decoded.
-struct ReceivedAddress {
-    QString name;
-    QString address;
-
-    bool isEmpty() const { return name.isEmpty() && address.isEmpty(); }
-    bool operator==(const ReceivedAddress &other) const = default;
-};
+// the address, both decoded. The same type as the stored message's, so that
+// a list of a quarter of a million recipients is shared, not copied, on its
+// way into the store.
+using ReceivedAddress = AddressItem;
 
 // One leaf of a received message's MIME tree: a text part, whose content was
 // decoded and converted to Unicode, or an attachment part, whose decoded bytes
@@ -47,8 +45,10 @@ struct ReceivedMessage {
     enum Priority { Highest = 1, High = 2, Normal = 3, Low = 4, Lowest = 5 };
 
     // Every line of the received header block, continuation lines included,
-    // without line ends, in the order received.
-    QStringList rawHeaderLines;
+    // without line ends, in the order received, joined by LF (no line holds
+    // one, and none is empty). One text rather than a list of lines: a block
+    // of a million lines would otherwise pay for every line's own string.
+    QString rawHeader;
 
     ReceivedAddress from;
     QString subject;
@@ -68,11 +68,19 @@ struct ReceivedMessage {
     Priority priority = Normal;
 
     QList<ReceivedPart> parts;
-    QStringList bodyLines;
+    // The message's own body lines as one text, each line followed by CR LF
+    // (empty when there are none). One text rather than a list of lines: a
+    // large message would otherwise pay for every line's own string.
+    QString body;
 
     // Notes of the parser on damage it met and worked around ("missing
     // closing boundary", ...). Nothing is dropped because of them.
     QStringList problems;
+
+    // The lines of the header block (none for an empty text).
+    QStringList rawHeaderLines() const;
+    // The body's lines, without line ends.
+    QStringList bodyLines() const;
 
     qsizetype attachmentCount() const;
     qsizetype textPartCount() const;

@@ -28,17 +28,15 @@ namespace bf
 namespace
 {
 
-AddressItem item(const ReceivedAddress &a)
+// Received addresses are address items already: the lists are shared.
+const AddressItem &item(const ReceivedAddress &a)
 {
-    return AddressItem{a.name, a.address};
+    return a;
 }
 
-AddressList list(const QList<ReceivedAddress> &addresses)
+const AddressList &list(const QList<ReceivedAddress> &addresses)
 {
-    AddressList out;
-    for (const ReceivedAddress &a : addresses)
-        out.append(item(a));
-    return out;
+    return addresses;
 }
 
 bool isWriteFailure(const QString &text)
@@ -100,7 +98,9 @@ ReceivedMessageStorer::ReceivedMessageStorer(TDataForm &data, Settings &settings
 MailMessage ReceivedMessageStorer::toMailMessage(const ReceivedMessage &m)
 {
     MailMessage model;
-    model.rawHeaderLines = m.rawHeaderLines;
+    // The received block as one entry: the generator cuts it into its lines.
+    if (!m.rawHeader.isEmpty())
+        model.rawHeaderLines = QStringList{m.rawHeader};
     model.from = item(m.from);
     model.subject = m.subject;
     model.to = list(m.to);
@@ -127,7 +127,7 @@ MailMessage ReceivedMessageStorer::toMailMessage(const ReceivedMessage &m)
 
 QString ReceivedMessageStorer::headerText(const ReceivedMessage &message, const QDateTime &now)
 {
-    return joinCrLf(HeaderBlockGenerator::generate(toMailMessage(message), now));
+    return HeaderBlockGenerator::generateText(toMailMessage(message), now);
 }
 
 QString ReceivedMessageStorer::bodyText(const ReceivedMessage &message)
@@ -136,11 +136,11 @@ QString ReceivedMessageStorer::bodyText(const ReceivedMessage &message)
         const ReceivedPart &part = message.parts.at(i);
         if (part.isAttachment())
             continue;
-        if (!part.text.trimmed().isEmpty())
-            return joinCrLf(splitLines(part.text));
+        if (!QStringView(part.text).trimmed().isEmpty())
+            return withCrLf(part.text);
         break; // the last text part is blank: the message's own lines instead
     }
-    return joinCrLf(message.bodyLines);
+    return message.body;
 }
 
 QString ReceivedMessageStorer::saveFile(const QString &wantedPath, const QByteArray &bytes,

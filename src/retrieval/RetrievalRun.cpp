@@ -11,6 +11,8 @@
 
 #include <QDir>
 
+#include <utility>
+
 namespace bf
 {
 
@@ -139,9 +141,11 @@ void RetrievalRun::connectFailed(const Error &e, bool certificate)
     close();
 }
 
-RetrievalRun::StoreResult RetrievalRun::storeTwice(const QByteArray &raw, const QString &mailbox)
+RetrievalRun::StoreResult RetrievalRun::storeTwice(QByteArray raw, const QString &mailbox)
 {
-    const ReceivedMessage message = MessageParser::parse(raw);
+    // The text is let go once parsed: a large message is not held while it
+    // is stored.
+    const ReceivedMessage message = MessageParser::parse(std::exchange(raw, QByteArray()));
     if (m_storer.store(message, mailbox) == ReceivedMessageStorer::Result::Stored ||
         m_storer.store(message, mailbox) == ReceivedMessageStorer::Result::Stored)
         return StoreResult::Stored;
@@ -218,10 +222,10 @@ RetrievalRun::Outcome RetrievalRun::download()
         bool stored = true; // a message not to be downloaded may be deleted as it is
         if (rule.transfer) {
             try {
-                const std::optional<QByteArray> raw = m_source.retrieve(row.number);
+                std::optional<QByteArray> raw = m_source.retrieve(row.number);
                 stored = false;
                 if (raw) {
-                    switch (storeTwice(*raw, rule.mailbox)) {
+                    switch (storeTwice(std::move(*raw), rule.mailbox)) {
                     case StoreResult::Stored:
                         stored = true;
                         break;

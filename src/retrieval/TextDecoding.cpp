@@ -613,13 +613,30 @@ QString joinEncodedWords(QStringView value)
 
 QByteArray htmlFileBytes(const QString &html)
 {
-    return QByteArrayLiteral("\xEF\xBB\xBF") + html.toUtf8();
+    // Converted a piece at a time after the mark, so that a large text is
+    // not held as UTF-8 twice. The room reserved for the worst case is never
+    // touched beyond what is written, and given back at the end. A piece
+    // never ends between the two halves of a surrogate pair.
+    constexpr qsizetype piece = 1 << 20;
+    QByteArray bytes;
+    bytes.reserve(3 + html.size() * 3);
+    bytes.append("\xEF\xBB\xBF");
+    const QStringView text(html);
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype n = std::min(piece, text.size() - at);
+        if (at + n < text.size() && text.at(at + n - 1).isHighSurrogate())
+            ++n;
+        bytes.append(text.sliced(at, n).toUtf8());
+        at += n;
+    }
+    bytes.squeeze();
+    return bytes;
 }
 
 QString htmlFileText(const QByteArray &bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
+        return QString::fromUtf8(QByteArrayView(bytes).sliced(3));
     return decodeRaw(bytes);
 }
 

@@ -12,6 +12,7 @@ struct AddressItem {
     QString name;
     QString address;
 
+    bool isEmpty() const { return name.isEmpty() && address.isEmpty(); }
     bool operator==(const AddressItem &other) const = default;
 
     // Splits a sender text the way the composer's From list shows an account

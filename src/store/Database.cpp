@@ -58,8 +58,12 @@ Statement &Statement::bind(int index, const QString &value)
         sqlite3_bind_text(m_stmt, index, "", 0, SQLITE_STATIC);
         return *this;
     }
-    const QByteArray utf8 = value.toUtf8();
-    sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    // The bytes are kept until the statement is reset, so the engine reads
+    // them in place instead of taking a copy of its own: a large text is
+    // then held twice (as text and as UTF-8) rather than three times.
+    m_bound.append(value.toUtf8());
+    const QByteArray &utf8 = m_bound.constLast();
+    sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
     return *this;
 }
 
@@ -108,6 +112,7 @@ void Statement::reset()
 {
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
+    m_bound.clear();
 }
 
 int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -52,6 +54,8 @@ private:
     Database &m_db;
     sqlite3_stmt *m_stmt = nullptr;
     bool m_writes = false;
+    // The UTF-8 of the texts bound since the last reset.
+    QList<QByteArray> m_bound;
 };
 
 // The SQLite connection under the store. The file is kept in write-ahead-log

@@ -13,7 +13,7 @@ namespace
 const qsizetype FoldColumn = 78;
 const QString FoldBreak = QStringLiteral("\r\n ");
 
-bool isContinuation(const QString &line)
+bool isContinuation(QStringView line)
 {
     return !line.isEmpty() && (line.at(0) == QLatin1Char(' ') || line.at(0) == QLatin1Char('\t'));
 }
@@ -23,30 +23,39 @@ bool isBreakChar(QChar c)
     return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char(',');
 }
 
-QString trimmedRight(QString text)
-{
-    while (!text.isEmpty() && (text.back() == QLatin1Char(' ') || text.back() == QLatin1Char('\t')))
-        text.chop(1);
-    return text;
-}
+// A header block in the making: its lines are views into the message's own
+// header lines and into the lines written here, which `owned` keeps, so that
+// a received block of a million lines is not copied line by line.
+struct Block {
+    QList<QStringView> lines;
+    QList<QStringList> owned;
+};
 
-// Raw header lines may arrive with their folds still inside one entry.
-QStringList physicalLines(const QStringList &lines)
+// Raw header lines may arrive with their folds still inside one entry (a
+// received header block may even be one entry): every entry is cut at CR LF,
+// CR and LF, and each piece is a line, the last one too.
+void addPhysicalLines(Block &block, const QStringList &entries)
 {
-    QStringList result;
-    for (const QString &line : lines) {
-        QString text = line;
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        result.append(text.split(QLatin1Char('\n')));
+    for (const QString &entry : entries) {
+        const qsizetype n = entry.size();
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            const QChar c = entry.at(i);
+            if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+                continue;
+            block.lines.append(QStringView(entry).sliced(start, i - start));
+            if (c == QLatin1Char('\r') && i + 1 < n && entry.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            start = i + 1;
+        }
+        block.lines.append(QStringView(entry).sliced(start));
     }
-    return result;
 }
 
-qsizetype findHeader(const QStringList &lines, const QString &name)
+qsizetype findHeader(const QList<QStringView> &lines, const QString &name)
 {
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString &line = lines.at(i);
+        const QStringView line = lines.at(i);
         if (isContinuation(line))
             continue;
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
@@ -59,8 +68,9 @@ qsizetype findHeader(const QStringList &lines, const QString &name)
 // Setting a header: an empty value removes the first line of that name
 // with its continuation lines; any other value replaces it where it stands
 // or is appended when there is none.
-void setHeader(QStringList &lines, const QString &name, const QString &value)
+void setHeader(Block &block, const QString &name, const QString &value)
 {
+    QList<QStringView> &lines = block.lines;
     qsizetype at = findHeader(lines, name);
     if (at >= 0) {
         qsizetype end = at + 1;
@@ -70,11 +80,12 @@ void setHeader(QStringList &lines, const QString &name, const QString &value)
     }
     if (value.isEmpty())
         return;
-    const QStringList folded = HeaderBlockGenerator::foldLine(name + QStringLiteral(": ") + value);
+    block.owned.append(HeaderBlockGenerator::foldLine(name + QStringLiteral(": ") + value));
+    const QStringList &folded = block.owned.constLast();
     if (at < 0)
         at = lines.size();
     for (qsizetype i = 0; i < folded.size(); ++i)
-        lines.insert(at + i, folded.at(i));
+        lines.insert(at + i, QStringView(folded.at(i)));
 }
 
 QString plainAddressItem(const AddressItem &item)
@@ -167,7 +178,7 @@ QStringList HeaderBlockGenerator::foldLine(const QString &line)
         ++col;
         if (!quoted && (existingBreak || (col > FoldColumn && breakPos > linePos))) {
             col = pos - breakPos;
-            result += line.mid(linePos - 1, breakPos - linePos + 1);
+            result += QStringView(line).mid(linePos - 1, breakPos - linePos + 1);
             if (c != QLatin1Char('"')) {
                 while (pos <= length && (isBreakChar(at(pos)) || at(pos) == QLatin1Char('\r') ||
                                          at(pos) == QLatin1Char('\n')))
@@ -180,31 +191,46 @@ QStringList HeaderBlockGenerator::foldLine(const QString &line)
             existingBreak = false;
         }
     }
-    result += line.mid(linePos - 1);
+    result += QStringView(line).mid(linePos - 1);
 
+    // The pieces between the folds, cut out of the text one by one rather
+    // than split into a list of their own first (a list of a quarter of a
+    // million addresses is folded into tens of thousands of pieces).
     QStringList pieces;
-    const QStringList split = result.split(QStringLiteral("\r\n"));
-    for (qsizetype i = 0; i < split.size(); ++i) {
-        const QString piece = trimmedRight(split.at(i));
+    const QStringView text(result);
+    qsizetype start = 0;
+    for (qsizetype i = 0;; ++i) {
+        const qsizetype end = text.indexOf(QLatin1String("\r\n"), start);
+        QStringView piece = text.sliced(start, (end < 0 ? text.size() : end) - start);
+        while (!piece.isEmpty() &&
+               (piece.back() == QLatin1Char(' ') || piece.back() == QLatin1Char('\t')))
+            piece.chop(1);
         // A fold next to an existing one would leave a blank line, which
         // would end the header block: such pieces are dropped.
-        if (i > 0 && piece.isEmpty())
-            continue;
-        pieces.append(piece);
+        if (i == 0 || !piece.isEmpty())
+            pieces.append(piece.toString());
+        if (end < 0)
+            break;
+        start = end + 2;
     }
     return pieces;
 }
 
-QStringList HeaderBlockGenerator::generate(const MailMessage &message, const QDateTime &now)
+namespace
 {
-    QStringList lines = physicalLines(message.rawHeaderLines);
+
+Block build(const MailMessage &message, const QDateTime &now)
+{
+    using G = HeaderBlockGenerator;
+    Block lines;
+    addPhysicalLines(lines, message.rawHeaderLines);
 
     setHeader(lines, QStringLiteral("From"), HeaderEncoder::encodeAddressItem(message.from));
     setHeader(lines, QStringLiteral("Subject"), HeaderEncoder::encodeText(message.subject));
     setHeader(lines, QStringLiteral("To"), HeaderEncoder::encodeAddressList(message.to));
     setHeader(lines, QStringLiteral("Cc"), HeaderEncoder::encodeAddressList(message.cc));
     setHeader(lines, QStringLiteral("Newsgroups"), message.newsgroups.join(QLatin1Char(',')));
-    setHeader(lines, QStringLiteral("Content-Type"), completedContentType(message));
+    setHeader(lines, QStringLiteral("Content-Type"), G::completedContentType(message));
     setHeader(lines, QStringLiteral("MIME-Version"),
               message.parts.isEmpty() ? QString() : QStringLiteral("1.0"));
     setHeader(lines, QStringLiteral("Content-Transfer-Encoding"), message.contentTransferEncoding);
@@ -216,12 +242,39 @@ QStringList HeaderBlockGenerator::generate(const MailMessage &message, const QDa
               HeaderEncoder::encodeAddressItem(message.dispositionNotificationTo));
     setHeader(lines, QStringLiteral("References"), message.references);
     setHeader(lines, QStringLiteral("Date"),
-              formatDate(message.date.isValid() ? message.date : now));
+              G::formatDate(message.date.isValid() ? message.date : now));
     setHeader(lines, QStringLiteral("X-Priority"), QString::number(int(message.priority)));
     setHeader(lines, QStringLiteral("X-Library"), QStringLiteral("Indy 9.00.10"));
 
-    lines.append(physicalLines(message.extraHeaderLines));
+    addPhysicalLines(lines, message.extraHeaderLines);
     return lines;
+}
+
+} // namespace
+
+QStringList HeaderBlockGenerator::generate(const MailMessage &message, const QDateTime &now)
+{
+    const Block block = build(message, now);
+    QStringList lines;
+    lines.reserve(block.lines.size());
+    for (const QStringView line : block.lines)
+        lines.append(line.toString());
+    return lines;
+}
+
+QString HeaderBlockGenerator::generateText(const MailMessage &message, const QDateTime &now)
+{
+    const Block block = build(message, now);
+    qsizetype size = 0;
+    for (const QStringView line : block.lines)
+        size += line.size() + 2;
+    QString text;
+    text.reserve(size);
+    for (const QStringView line : block.lines) {
+        text += line;
+        text += QLatin1String("\r\n");
+    }
+    return text;
 }
 
 } // namespace bf

@@ -28,6 +28,10 @@ public:
     // written as the Date when the model has none. Never fails.
     static QStringList generate(const MailMessage &message,
                                 const QDateTime &now = QDateTime::currentDateTime());
+    // The same lines as stored text, each followed by CR LF (joinCrLf of
+    // generate), without a string of its own for every line.
+    static QString generateText(const MailMessage &message,
+                                const QDateTime &now = QDateTime::currentDateTime());
 
     // The content type after completion: the multipart type for a model with
     // parts, then the character set as a parameter on a continuation line.

@@ -13,6 +13,8 @@ private slots:
     void lines_data();
     void lines();
     void countedBytesAfterLine();
+    void largeCountedBlock_data();
+    void largeCountedBlock();
     void dataLines_data();
     void dataLines();
     void skipBytes();
@@ -96,6 +98,63 @@ void TestLineBuffer::countedBytesAfterLine()
         }
     }
     QCOMPARE(got, (QByteArrayList{"* 1 FETCH (RFC822 {7}", "[a\r\n)\r\nb]", ")", "C1 OK"}));
+}
+
+// A large literal is handed over without a copy when little follows it; the
+// bytes and the lines after it come out the same however the network cut
+// them and whatever came before.
+void TestLineBuffer::largeCountedBlock_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QByteArrayList>("afterLines");
+    QTest::addColumn<int>("step");
+    const QByteArray reply = ")\r\nC1 OK\r\n";
+    const QByteArrayList replyLines{")", "C1 OK"};
+    const QByteArray longLine(300000, 'z');
+    QTest::newRow("nothing after, at once")
+        << QByteArray() << QByteArray() << QByteArrayList{} << 0;
+    QTest::newRow("reply after, at once") << QByteArray("x\r\n") << reply << replyLines << 0;
+    QTest::newRow("reply after, in pieces") << QByteArray("x\r\n") << reply << replyLines << 4093;
+    QTest::newRow("more after than the block") << QByteArray() << longLine + "\r\n"
+                                               << QByteArrayList{longLine} << 0;
+    QTest::newRow("more after, in pieces") << QByteArray("x\r\n") << longLine + "\r\n"
+                                           << QByteArrayList{longLine} << 65536;
+}
+
+void TestLineBuffer::largeCountedBlock()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(QByteArrayList, afterLines);
+    QFETCH(int, step);
+    QByteArray literal(200000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < literal.size(); ++i)
+        literal[i] = char(i % 251);
+    const QByteArray input = before + "* 1 FETCH (RFC822 {200000}\r\n" + literal + after;
+
+    LineBuffer buffer;
+    const qsizetype piece = step ? step : input.size();
+    qsizetype fed = 0;
+    auto feed = [&] {
+        buffer.append(input.mid(fed, piece));
+        fed += piece;
+    };
+    std::optional<QByteArray> line;
+    while (!(line = buffer.takeLine(100000)) || *line != "* 1 FETCH (RFC822 {200000}")
+        if (!line)
+            feed();
+    std::optional<QByteArray> block;
+    while (!(block = buffer.takeBytes(literal.size())))
+        feed();
+    QCOMPARE(*block, literal);
+    QByteArrayList rest;
+    while (fed < input.size())
+        feed();
+    while (auto next = buffer.takeLine(400000))
+        rest.append(*next);
+    QCOMPARE(rest, afterLines);
+    QVERIFY(buffer.isEmpty());
 }
 
 void TestLineBuffer::dataLines_data()

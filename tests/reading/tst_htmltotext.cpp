@@ -1,3 +1,4 @@
+#include "common/TextLines.h"
 #include "reading/HtmlEntities.h"
 #include "reading/HtmlToText.h"
 #include "reading/HtmlTokenizer.h"
@@ -132,6 +133,8 @@ void TstHtmlToText::convert()
     QFETCH(QString, html);
     QFETCH(QString, text);
     QCOMPARE(bf::htmlToText(html), text);
+    // Line by line, the same text.
+    QCOMPARE(bf::htmlToTextLines(html), bf::splitLines(text));
 }
 
 // The cuts themselves, for a few lines where they are easy to get wrong.

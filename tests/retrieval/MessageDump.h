@@ -38,7 +38,7 @@ inline QString dumpMessage(const bf::ReceivedMessage &m)
             out.append(QStringLiteral("  ... (%1 more lines)").arg(text.size() - shown));
     };
 
-    out.append(QStringLiteral("header lines: %1").arg(m.rawHeaderLines.size()));
+    out.append(QStringLiteral("header lines: %1").arg(m.rawHeaderLines().size()));
     out.append(QStringLiteral("from: ") + address(m.from));
     out.append(QStringLiteral("from display: ") + m.fromDisplay());
     out.append(QStringLiteral("sender: ") + address(m.sender));
@@ -71,8 +71,8 @@ inline QString dumpMessage(const bf::ReceivedMessage &m)
             lines(bf::splitLines(p.text));
         }
     }
-    out.append(QStringLiteral("body lines: %1").arg(m.bodyLines.size()));
-    lines(m.bodyLines);
+    out.append(QStringLiteral("body lines: %1").arg(m.bodyLines().size()));
+    lines(m.bodyLines());
     out.append(QStringLiteral("problems: ") + m.problems.join(QStringLiteral("; ")));
     return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace bf;
@@ -51,7 +52,7 @@ class TstMessageParser : public QObject
     static QString everything(const ReceivedMessage &m)
     {
         QString all =
-            m.rawHeaderLines.join(QLatin1Char('\n')) + m.bodyLines.join(QLatin1Char('\n'));
+            m.rawHeaderLines().join(QLatin1Char('\n')) + m.bodyLines().join(QLatin1Char('\n'));
         for (const ReceivedPart &p : m.parts)
             all += p.text + QString::fromUtf8(p.content) + p.fileName;
         return all;
@@ -78,6 +79,79 @@ private slots:
         QFile in(goldenPath);
         QVERIFY2(in.open(QIODevice::ReadOnly), qPrintable(goldenPath));
         QCOMPARE(dump, QString::fromUtf8(in.readAll()));
+    }
+
+    // A header block of many thousand lines is read by a path of its own
+    // (GMime is handed only the fields that are read from it): every
+    // fixture with such a block in front of its own header lines parses as
+    // it does without it, apart from the number of header lines, and the
+    // padding itself is kept among the header lines.
+    void largeHeaderBlock_data() { addCorpusRows(); }
+    void largeHeaderBlock()
+    {
+        QFETCH(QString, name);
+        const QByteArray raw = fixture(name);
+        static const QRegularExpression headerLine(QStringLiteral("^[!-9;-~]+[ \t]*:"));
+        if (!headerLine.match(QString::fromLatin1(raw.left(raw.indexOf('\n')))).hasMatch())
+            QSKIP("no header block to pad");
+        const QByteArray eol = raw.contains("\r\n") ? "\r\n" : "\n";
+        QByteArray padding;
+        for (int i = 0; i < 6000; ++i)
+            padding += "X-Filler-" + QByteArray::number(i) + ": padding" + eol +
+                       (i % 3 ? QByteArray() : " folded" + eol);
+        const ReceivedMessage plain = MessageParser::parse(raw);
+        const ReceivedMessage padded = MessageParser::parse(padding + raw);
+
+        // The problems are notes, and the address fields are read past GMime
+        // on this path: its notes on them (8-bit text) are missing, nothing
+        // else.
+        const auto found = [](const ReceivedMessage &m) {
+            QStringList lines = dumpMessage(m).split(QLatin1Char('\n'));
+            lines.removeFirst(); // the number of header lines
+            lines.removeIf(
+                [](const QString &l) { return l.startsWith(QLatin1String("problems:")); });
+            return lines;
+        };
+        QCOMPARE(found(padded), found(plain));
+        for (const QString &problem : padded.problems)
+            QVERIFY2(plain.problems.contains(problem), qPrintable(problem));
+        QCOMPARE(padded.rawHeaderLines().size(), plain.rawHeaderLines().size() + 8000);
+        QCOMPARE(padded.rawHeaderLines().mid(8000), plain.rawHeaderLines());
+        QCOMPARE(padded.rawHeaderLines().at(3), QStringLiteral("X-Filler-2: padding"));
+    }
+
+    // A long address list is parsed a piece at a time: a list of one shape
+    // repeated many times gives the addresses of one of them as many times.
+    void longAddressList_data()
+    {
+        QTest::addColumn<QByteArray>("entries");
+        QTest::newRow("plain") << QByteArray("a@example.com, b@example.org");
+        QTest::newRow("quoted names")
+            << QByteArray("\"Smith, John\" <js@example.com>, Ann <ann@example.com>");
+        QTest::newRow("comments") << QByteArray(
+            "bob@example.com (Bob, the builder), (x, y) carl@example.com");
+        QTest::newRow("encoded words") << QByteArray(
+            "=?UTF-8?Q?J=C3=BCrgen_Gro=C3=9F?= <j@example.de>, =?ISO-8859-1?Q?M=FCller?= "
+            "<m@example.de>");
+        QTest::newRow("comma in angle brackets") << QByteArray("<a,b@example.com>, c@example.com");
+        QTest::newRow("broken entries") << QByteArray("no address here, <broken@, @@, x@y.z");
+        QTest::newRow("groups") << QByteArray("Team: a@example.com, b@example.com;");
+    }
+    void longAddressList()
+    {
+        QFETCH(QByteArray, entries);
+        const auto message = [](const QByteArray &to) {
+            return "From: x@example.com\r\nTo: " + to + "\r\nSubject: s\r\n\r\nbody\r\n";
+        };
+        const QList<ReceivedAddress> once = MessageParser::parse(message(entries)).to;
+        QVERIFY(!once.isEmpty());
+        QByteArray to;
+        QList<ReceivedAddress> expected;
+        while (to.size() < 300000) {
+            to += (to.isEmpty() ? QByteArray() : QByteArray(",\r\n ")) + entries;
+            expected += once;
+        }
+        QCOMPARE(MessageParser::parse(message(to)).to, expected);
     }
 
     // Every prefix of every fixture (a message cut off anywhere, as a dropped
@@ -251,12 +325,12 @@ private slots:
         QFETCH(QString, subject);
         QFETCH(int, attachments);
         const ReceivedMessage m = MessageParser::parse(raw);
-        QCOMPARE(m.rawHeaderLines.size(), headerLines);
+        QCOMPARE(m.rawHeaderLines().size(), headerLines);
         QCOMPARE(m.subject, subject);
         QCOMPARE(int(m.attachmentCount()), attachments);
         if (headerLines > 0) {
-            QVERIFY(!m.rawHeaderLines.first().startsWith(QLatin1String("From ")) ||
-                    m.rawHeaderLines.first().startsWith(QLatin1String("From :")));
+            QVERIFY(!m.rawHeaderLines().first().startsWith(QLatin1String("From ")) ||
+                    m.rawHeaderLines().first().startsWith(QLatin1String("From :")));
             QCOMPARE(MessageParser::parseHeader(raw).subject, subject);
         }
     }
@@ -281,7 +355,7 @@ private slots:
             "From: a@example.com\r\nContent-Type: text/plain; charset=utf-8\r\n"
             "Content-Transfer-Encoding: quoted-printable\r\n\r\nGr=C3=BC=C3=9Fe\r\nline 2\r\n");
         QVERIFY(m.parts.isEmpty());
-        QCOMPARE(m.bodyLines, QStringList({QStringLiteral("Grüße"), QStringLiteral("line 2")}));
+        QCOMPARE(m.bodyLines(), QStringList({QStringLiteral("Grüße"), QStringLiteral("line 2")}));
         QCOMPARE(m.contentType, QStringLiteral("text/plain"));
         QCOMPARE(m.charset, QStringLiteral("utf-8"));
         QCOMPARE(m.contentTransferEncoding, QStringLiteral("quoted-printable"));
@@ -345,8 +419,8 @@ private slots:
         const ReceivedMessage single =
             MessageParser::parse("From: a@example.com\nX-Note: " + bytes +
                                  "\nContent-Transfer-Encoding: 8bit\n\n" + bytes + "\n");
-        QCOMPARE(single.bodyLines, QStringList{text});
-        QCOMPARE(single.rawHeaderLines.at(1), QStringLiteral("X-Note: ") + text);
+        QCOMPARE(single.bodyLines(), QStringList{text});
+        QCOMPARE(single.rawHeaderLines().at(1), QStringLiteral("X-Note: ") + text);
         const ReceivedMessage multi = MessageParser::parse(
             "From: a@example.com\nContent-Type: multipart/mixed; boundary=B\n\n"
             "--B\nContent-Transfer-Encoding: 8bit\n\n" +
@@ -364,7 +438,7 @@ private slots:
             "Received: from a\r\n\tby b; Tue, 3 Mar 2009 14:05:09 +0100\r\nSubject:no blank\r\n"
             "X-Odd :  spaced \r\n\r\nbody\r\n");
         QCOMPARE(
-            m.rawHeaderLines,
+            m.rawHeaderLines(),
             QStringList({QStringLiteral("Received: from a"),
                          QStringLiteral("\tby b; Tue, 3 Mar 2009 14:05:09 +0100"),
                          QStringLiteral("Subject:no blank"), QStringLiteral("X-Odd :  spaced ")}));
@@ -390,13 +464,13 @@ private slots:
     {
         QFETCH(QByteArray, header);
         const ReceivedMessage m = MessageParser::parseHeader(header);
-        QCOMPARE(m.rawHeaderLines.size(), 3);
+        QCOMPARE(m.rawHeaderLines().size(), 3);
         QCOMPARE(m.fromDisplay(), QStringLiteral("B, A <a@example.com>"));
         QCOMPARE(m.subject, QStringLiteral("Hé"));
         QCOMPARE(m.date, QDateTime(QDate(2009, 3, 3), QTime(13, 5, 9), Qt::UTC));
         QCOMPARE(m.date.offsetFromUtc(), 3600);
         QVERIFY(m.parts.isEmpty());
-        QVERIFY(m.bodyLines.isEmpty());
+        QVERIFY(m.bodyLines().isEmpty());
     }
 
     void priority_data()

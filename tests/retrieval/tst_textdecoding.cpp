@@ -219,6 +219,29 @@ private slots:
         QCOMPARE(TextDecoding::htmlFileText("<p>K\xf6ln \x80</p>"),
                  QStringLiteral("<p>Köln €</p>"));
     }
+
+    // A large text is converted a piece at a time: the bytes are those of
+    // the whole text converted at once, surrogate pairs across the cut and
+    // broken ones included.
+    void htmlFileBytesInPieces_data()
+    {
+        QTest::addColumn<QString>("html");
+        const qsizetype piece = 1 << 20;
+        const QString emoji = QStringLiteral("\U0001F600");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("one piece and a bit") << QString(piece + 5, QLatin1Char('x'));
+        QTest::newRow("pair across the cut")
+            << QString(piece - 1, QLatin1Char('y')) + emoji + QStringLiteral("z");
+        QTest::newRow("lone high surrogate at the end")
+            << QString(piece - 1, QLatin1Char('y')) + QChar(0xD83D);
+        QTest::newRow("lone low surrogate after the cut")
+            << QString(piece, QLatin1Char('y')) + QChar(0xDE00) + QStringLiteral("ü");
+    }
+    void htmlFileBytesInPieces()
+    {
+        QFETCH(QString, html);
+        QCOMPARE(TextDecoding::htmlFileBytes(html), QByteArray("\xEF\xBB\xBF") + html.toUtf8());
+    }
 };
 
 QTEST_GUILESS_MAIN(TstTextDecoding)

@@ -1,3 +1,4 @@
+#include "common/TextLines.h"
 #include "store/AddressListParser.h"
 #include "store/HeaderBlockGenerator.h"
 
@@ -173,6 +174,7 @@ private slots:
         QFETCH(MailMessage, message);
         QFETCH(QStringList, expected);
         QCOMPARE(HeaderBlockGenerator::generate(message), expected);
+        QCOMPARE(HeaderBlockGenerator::generateText(message), bf::joinCrLf(expected));
     }
 
     // A received header keeps its own order; the generated values replace the
@@ -211,6 +213,16 @@ private slots:
             Library,
         };
         QCOMPARE(HeaderBlockGenerator::generate(m), expected);
+        QCOMPARE(HeaderBlockGenerator::generateText(m), bf::joinCrLf(expected));
+
+        // A received block may come as one entry, its lines cut at CR LF,
+        // CR or LF alike; the lines come out the same.
+        const QStringList lines = m.rawHeaderLines;
+        m.rawHeaderLines = {lines.mid(0, 4).join(QLatin1Char('\n')) + QLatin1Char('\r') +
+                            lines.mid(4, 4).join(QStringLiteral("\r\n")) + QLatin1Char('\n') +
+                            lines.mid(8).join(QLatin1Char('\n'))};
+        QCOMPARE(HeaderBlockGenerator::generate(m), expected);
+        QCOMPARE(HeaderBlockGenerator::generateText(m), bf::joinCrLf(expected));
     }
 
     void dateFallsBackToNow()

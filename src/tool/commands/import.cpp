@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <utility>
+
 namespace
 {
 
@@ -77,16 +79,19 @@ int import(const QStringList &args)
             ++failed;
             continue;
         }
-        const QByteArray bytes = file.readAll();
+        QByteArray bytes = file.readAll();
         if (bytes.trimmed().isEmpty()) {
             // Nothing to store: an empty row would only look like lost mail.
             tool::writeErr(QStringLiteral("\"%1\" holds no message.").arg(path));
             ++failed;
             continue;
         }
-        const QList<QByteArray> messages = MboxReader::split(bytes);
+        // Each message's text is let go once it is parsed, so that a large
+        // one is not held while it is stored.
+        QList<QByteArray> messages = MboxReader::split(std::exchange(bytes, QByteArray()));
         for (qsizetype i = 0; i < messages.size(); ++i) {
-            const ReceivedMessage message = MessageParser::parse(messages.at(i));
+            const ReceivedMessage message =
+                MessageParser::parse(std::exchange(messages[i], QByteArray()));
             const QString where = messages.size() > 1
                                       ? QStringLiteral("message %1 of \"%2\"").arg(i + 1).arg(path)
                                       : QStringLiteral("\"%1\"").arg(path);

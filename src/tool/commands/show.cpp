@@ -37,17 +37,27 @@ static int show(const QStringList &args)
     if (!shown.found)
         throw Error(QStringLiteral("There is no message %1 in the mailbox %2.").arg(id, mailbox));
 
+    // Written a batch of lines at a time: a large message is not held a
+    // second time as one text, nor a third time as its UTF-8.
     QString out;
+    const auto put = [&out](const QString &line) {
+        out += line;
+        out += QLatin1Char('\n');
+        if (out.size() >= 1 << 16) {
+            tool::writeOut(out);
+            out.clear();
+        }
+    };
     for (const QString &line : shown.paneLines)
-        out += line + QLatin1Char('\n');
+        put(line);
     if (!shown.error.isEmpty()) {
         tool::writeOut(out);
         throw Error(shown.error);
     }
     if (!shown.attachments.isEmpty()) {
-        out += QStringLiteral("Attachments:\n");
+        put(QStringLiteral("Attachments:"));
         for (const QString &entry : shown.attachments)
-            out += entry + QLatin1Char('\n');
+            put(entry);
     }
     tool::writeOut(out);
     return 0;
