@@ -49,6 +49,8 @@ public:
     void listMailbox();
     // Empties the list and the identifier list.
     void clearList();
+    // True while rows of the last listing are still to come.
+    bool listing() const { return false; }
 
     // The identifier list: the ID text of each row, in row order.
     int messageCount() const;
@@ -100,6 +102,8 @@ public:
 
 signals:
     void messageButtonsChanged(bool enabled);
+    // The listing has put its last row in the list.
+    void listingFinished();
     void showMessageRequested(const QString &id, int status);
     // The list asks the main window to run one of its commands.
     void commandRequested(bf::MainAction action);

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Start-up with a large mailbox: the real program (offscreen) on a store with
+# COUNT messages in In, timed from launch to the message list first painted
+# ("shown"), to a key pressed then being answered ("key") and to the list
+# holding every row ("listed"), with the peak memory, beside the bare SQLite
+# scan of the same columns and the one-shot listing (bench_listing) on the
+# same store.
+#
+#   bench/startup.sh [COUNT] [RUNS] [FOLDER]
+#
+# COUNT defaults to 100,000 and RUNS to 5; a FOLDER is kept and reused (the
+# store is seeded only up to COUNT), otherwise a temporary one is used.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${BF_BUILD_DIR:-$top/build}
+. "$top/bench/lib.sh"
+count=${1:-100000}
+runs=${2:-5}
+if [ -n "${3:-}" ]; then
+  dir=$3
+  mkdir -p "$dir"
+else
+  bench_workdir
+  dir=$work
+fi
+bench_need /usr/bin/time time
+bench_build bfmail bench_listing
+
+# Seeds the store and prints the bare scan beside the one-shot listing.
+"$build/bench/bench_listing" "$count" "$dir"
+# A settings file of its own, with the program's defaults.
+touch "$dir/MailClient.ini"
+
+out=$(mktemp /tmp/bfstartup.XXXXXX)
+bench_cleanups+=("rm -f \"$out\" \"$out.time\"")
+shown=() key=() listed=() rss=()
+for ((r = 1; r <= runs; r++)); do
+  launch=$(date +%s%N)
+  QT_QPA_PLATFORM=offscreen /usr/bin/time -v -o "$out.time" \
+    "$build/src/bfmail" --dir "$dir" --bench-startup="$launch" >"$out" 2>/dev/null
+  s=$(awk '$2 == "shown" {print $3}' "$out")
+  k=$(awk '$2 == "key" {print $3}' "$out")
+  l=$(awk '$2 == "listed" {print $3}' "$out")
+  n=$(awk '$2 == "rows" {print $3}' "$out")
+  m=$(awk -F': ' '/Maximum resident set size/ {printf "%.1f", $2 / 1024}' "$out.time")
+  printf 'run %d: shown %7.1f ms  key %7.1f ms  listed %7.1f ms  rows %s  peak %6.1f MiB\n' \
+    "$r" "$s" "$k" "$l" "$n" "$m"
+  shown+=("$s") key+=("$k") listed+=("$l") rss+=("$m")
+done
+
+range() { printf '%s\n' "$@" | sort -n | awk 'NR == 1 {lo = $1} {hi = $1} END {printf "%s-%s", lo, hi}'; }
+echo "start-up over $runs runs (ranges):"
+echo "  window shown:      $(range "${shown[@]}") ms"
+echo "  key answered:      $(range "${key[@]}") ms   (target: within 500 ms)"
+echo "  list complete:     $(range "${listed[@]}") ms"
+echo "  peak memory:       $(range "${rss[@]}") MiB (target: under 150 MiB)"
