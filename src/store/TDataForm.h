@@ -61,6 +61,13 @@ public:
     // The same, taking as the table's snapshot the keys the caller has just
     // read from the mailbox's table (see Table::openWithSnapshot).
     void selectMailbox(const QString &name, const QList<qint64> &snapshot);
+    // The same, leaving the table's snapshot to be read when first needed, or
+    // handed in by offerMailboxSnapshot() (see Table::openDeferred).
+    void selectMailboxDeferred(const QString &name);
+    // Hands keys in as the shared mailbox table's snapshot while it is still
+    // on the mailbox name as selectMailboxDeferred() left it; false otherwise
+    // (see Table::offerSnapshot).
+    bool offerMailboxSnapshot(const QString &name, const QList<qint64> &keys);
 
     // Closes the four tables (custom list, shared mailbox, address book,
     // attachment list), and opens them again in the same order, the shared
@@ -91,7 +98,8 @@ public:
 private:
     void openFixedTables();
     void createStore(const QString &path);
-    void switchMailboxTable(const QString &name, const QList<qint64> *snapshot);
+    enum class Keys { Read, Given, Deferred };
+    void switchMailboxTable(const QString &name, Keys keys, const QList<qint64> *snapshot);
 
     QString m_folder;
     Database m_db;
