@@ -2,10 +2,14 @@
 
 #include "common/Error.h"
 #include "reading/MessageListScan.h"
+#include "retrieval/TextDecoding.h"
 #include "store/Database.h"
+#include "store/TDataForm.h"
 
 #include <QMutexLocker>
 #include <QThread>
+
+#include <mutex>
 
 namespace bf
 {
@@ -18,21 +22,37 @@ constexpr qsizetype FirstBatch = 256;
 constexpr qsizetype LargestBatch = 16384;
 } // namespace
 
-MessageListFeed::MessageListFeed(const QString &databasePath, bool readOnly,
-                                 const QString &tableName, const QString &attachmentMailbox,
-                                 QObject *parent)
-    : QObject(parent), m_path(databasePath), m_readOnly(readOnly), m_table(tableName),
-      m_attachmentMailbox(attachmentMailbox)
+MessageListFeed::MessageListFeed(TDataForm &data, const QString &tableName,
+                                 const QString &attachmentMailbox, QObject *parent)
+    : QObject(parent), m_data(data), m_path(data.databasePath()), m_readOnly(data.readOnly()),
+      m_table(tableName), m_attachmentMailbox(attachmentMailbox)
 {
+    m_data.addReader(this);
+    // The character-set tables behind the decoding of encoded words are set
+    // up at their first use, which must not happen on two threads at once:
+    // it happens here, on the thread that parses messages, before the feed's
+    // thread decodes anything.
+    static std::once_flag charsets;
+    std::call_once(charsets, [] {
+        QString out;
+        TextDecoding::decodeStrict(QByteArrayLiteral("\xb1"), QByteArrayLiteral("iso-8859-2"),
+                                   &out);
+    });
     m_thread = QThread::create([this] { run(); });
     m_thread->start();
 }
 
 MessageListFeed::~MessageListFeed()
 {
+    stopReading();
+    delete m_thread;
+    m_data.removeReader(this);
+}
+
+void MessageListFeed::stopReading()
+{
     m_stop = true;
     m_thread->wait();
-    delete m_thread;
 }
 
 void MessageListFeed::run()
@@ -62,8 +82,7 @@ void MessageListFeed::run()
                     scan.countAttachments(batch);
                     if (!more)
                         break;
-                    if (!deliver(batch, false))
-                        return;
+                    deliver(batch, false);
                     size = std::min(size * 2, LargestBatch);
                     batch.reserve(size);
                 }
@@ -86,7 +105,7 @@ void MessageListFeed::run()
     deliver(batch, true);
 }
 
-bool MessageListFeed::deliver(QList<MessageListRow> &rows, bool last)
+void MessageListFeed::deliver(QList<MessageListRow> &rows, bool last)
 {
     QMutexLocker lock(&m_mutex);
     if (m_rows.isEmpty())
@@ -97,13 +116,12 @@ bool MessageListFeed::deliver(QList<MessageListRow> &rows, bool last)
     if (last)
         m_ended = true;
     m_changed.wakeAll();
-    if (!m_notified && !m_stop) {
+    if (!m_notified) {
         m_notified = true;
         // Posted to the feed itself: a feed destroyed meanwhile takes the
         // call with it.
         QMetaObject::invokeMethod(this, &MessageListFeed::rowsReady, Qt::QueuedConnection);
     }
-    return !m_stop;
 }
 
 QList<MessageListRow> MessageListFeed::take(bool *ended)

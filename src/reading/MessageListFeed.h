@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reading/MessageListRow.h"
+#include "store/TDataForm.h"
 
 #include <QList>
 #include <QMutex>
@@ -25,17 +26,23 @@ namespace bf
 // The rows come in batches that grow as the reading goes on: the first ones
 // fill a window soon, the later ones cost the window few updates. Whoever owns
 // the feed takes them on rowsReady(), or waits for them.
-class MessageListFeed : public QObject
+//
+// The store stops the feed before it closes its own connection (see
+// StoreReader): the feed then ends with the rows read so far.
+class MessageListFeed : public QObject, public StoreReader
 {
     Q_OBJECT
 public:
-    // Starts reading tableName of the store at databasePath, with the
-    // attachment lists whose MbxID is attachmentMailbox. readOnly opens the
-    // connection read-only.
-    MessageListFeed(const QString &databasePath, bool readOnly, const QString &tableName,
-                    const QString &attachmentMailbox, QObject *parent = nullptr);
+    // Starts reading tableName of the store of data, with the attachment
+    // lists whose MbxID is attachmentMailbox. The feed must go before data.
+    MessageListFeed(TDataForm &data, const QString &tableName, const QString &attachmentMailbox,
+                    QObject *parent = nullptr);
     // Stops the reading and waits for its thread; rows not taken are dropped.
     ~MessageListFeed() override;
+
+    // Stops the reading and closes the connection; the feed has then ended
+    // (the rows read so far wait to be taken, and rowsReady() follows).
+    void stopReading() override;
 
     // The rows read since the last call, in table order. ended, when given,
     // says whether the reading had ended: no rows follow these.
@@ -63,9 +70,10 @@ signals:
 
 private:
     void run();
-    // Hands rows over; false when the reading is to stop.
-    bool deliver(QList<MessageListRow> &rows, bool last);
+    // Hands rows over; last marks the end of the reading.
+    void deliver(QList<MessageListRow> &rows, bool last);
 
+    TDataForm &m_data;
     const QString m_path;
     const bool m_readOnly;
     const QString m_table;

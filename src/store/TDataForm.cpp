@@ -193,8 +193,16 @@ void TDataForm::reopen(const QString &path)
     EnableAllDataset();
 }
 
+void TDataForm::stopReaders()
+{
+    const QList<StoreReader *> readers = m_readers;
+    for (StoreReader *r : readers)
+        r->stopReading();
+}
+
 void TDataForm::closeStore()
 {
+    stopReaders();
     DisableAllDataset();
     m_db.close();
 }

@@ -61,8 +61,8 @@ class TstMessageListFeed : public QObject
     }
     std::unique_ptr<MessageListFeed> feed(const QString &mailbox)
     {
-        return std::make_unique<MessageListFeed>(m_data->databasePath(), false,
-                                                 mailboxTableName(mailbox), trimmedName(mailbox));
+        return std::make_unique<MessageListFeed>(*m_data, mailboxTableName(mailbox),
+                                                 trimmedName(mailbox));
     }
     // Everything a feed hands over, taken as the rowsReady signals come.
     QList<MessageListRow> drain(MessageListFeed &f)
@@ -193,6 +193,27 @@ private slots:
         QVERIFY(!rows.isEmpty());
         QVERIFY(rows.size() < 20000);
         QCoreApplication::processEvents(); // nothing is posted to a feed that is gone
+    }
+
+    // Closing the store (before a restore or a repair replaces the file)
+    // stops a feed first: no other connection holds the file then, and the
+    // feed ends with the rows it read.
+    void closingTheStoreStopsTheFeed()
+    {
+        MessageSeeder::seed(*m_data, QStringLiteral("In"), 20000);
+        const auto f = feed(QStringLiteral("In"));
+        f->waitFor(1);
+        m_data->closeStore();
+        QVERIFY(f->ended());
+        QVERIFY(!QFile::exists(m_data->databasePath() + QStringLiteral("-wal")));
+        bool ended = false;
+        const QList<MessageListRow> rows = f->take(&ended);
+        QVERIFY(ended);
+        QVERIFY(rows.size() < 20000);
+        QCOMPARE(f->error(), QString());
+        QList<qint64> keys;
+        QVERIFY(!f->takeKeys(&keys));
+        m_data->reopen(m_data->databasePath());
     }
 
     // Rows written after the reading began are not mixed in: one snapshot.

@@ -25,6 +25,7 @@
 #include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -219,10 +220,10 @@ bool TInBoxFrm::startFeed()
     m_data.selectMailboxDeferred(m_currentMailbox);
     if (!m_data.MailboxTbl.isOpen())
         return false;
-    m_feed =
-        std::make_unique<MessageListFeed>(m_data.databasePath(), m_data.readOnly(),
-                                          mailboxTableName(m_currentMailbox), attachmentMailbox);
+    m_feed = std::make_unique<MessageListFeed>(m_data, mailboxTableName(m_currentMailbox),
+                                               attachmentMailbox);
     connect(m_feed.get(), &MessageListFeed::rowsReady, this, &TInBoxFrm::takeListedRows);
+    m_listing = true;
     m_feed->waitFor(FirstRows);
     takeListedRows();
     return true;
@@ -230,7 +231,7 @@ bool TInBoxFrm::startFeed()
 
 void TInBoxFrm::takeListedRows()
 {
-    if (!m_feed)
+    if (!m_listing)
         return;
     bool ended = false;
     m_model->appendRows(m_feed->take(&ended));
@@ -241,31 +242,40 @@ void TInBoxFrm::takeListedRows()
     QList<qint64> keys;
     if (m_feed->takeKeys(&keys))
         m_data.offerMailboxSnapshot(m_currentMailbox, keys);
-    // Called from the feed's own signal: it goes once that has returned.
-    m_feed->disconnect(this);
-    m_feed.release()->deleteLater();
+    m_listing = false;
     emit listingFinished();
     // An error ends the listing quietly with the rows read so far, as in the
-    // one-shot listing; but damage is not hidden behind a shorter list.
+    // one-shot listing; but damage is not hidden behind a shorter list. The
+    // error box waits until the feed's signal has returned.
     if (damaged) {
         const QString finding = Database::damageRecorded(m_data.databasePath());
         m_data.database().markDamaged(finding.isEmpty() ? error : finding);
-        run([&error] { throw Error(error); });
+        QTimer::singleShot(0, this, [this, error] { run([&error] { throw Error(error); }); });
     }
 }
 
 void TInBoxFrm::finishListing()
 {
-    if (!m_feed)
+    if (!m_listing)
         return;
     m_feed->waitForEnd();
     takeListedRows();
+}
+
+bool TInBoxFrm::waitForRow(int row)
+{
+    while (m_listing && m_model->rowCount() <= row) {
+        m_feed->waitFor(row + 1 - m_model->rowCount());
+        takeListedRows();
+    }
+    return row >= 0 && row < m_model->rowCount();
 }
 
 void TInBoxFrm::stopListing()
 {
     // Deleting the feed stops its thread; rows it has not handed over are dropped.
     m_feed.reset();
+    m_listing = false;
 }
 
 void TInBoxFrm::clearList()
@@ -378,6 +388,8 @@ void TInBoxFrm::clearMessageView(bool attachmentsToo)
 
 void TInBoxFrm::closeEvent(QCloseEvent *event)
 {
+    // The window itself goes later; its listing stops now.
+    stopListing();
     emit messageButtonsChanged(false);
     QWidget::closeEvent(event);
 }

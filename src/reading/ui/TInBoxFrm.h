@@ -58,9 +58,12 @@ public:
     // Empties the list and the identifier list.
     void clearList();
     // True while rows of the last listing are still to come.
-    bool listing() const { return m_feed != nullptr; }
+    bool listing() const { return m_listing; }
     // Waits until the last listing has put every row in the list.
     void finishListing();
+    // Waits until the list holds the row, or the listing has ended; true when
+    // the row is there.
+    bool waitForRow(int row);
 
     // The identifier list: the ID text of each row, in row order. The count
     // and the whole list are those of the complete listing (they wait for a
@@ -149,7 +152,10 @@ private:
     QSplitter *m_splitter = nullptr;
     QTreeView *m_list = nullptr;
     MessageListModel *m_model = nullptr;
+    // The feed of the last listing; it stays, ended, until the next one
+    // (deleting it from its own signal is not an option).
     std::unique_ptr<MessageListFeed> m_feed;
+    bool m_listing = false;
     QPlainTextEdit *m_text = nullptr;
     QWidget *m_attachmentStrip = nullptr;
     QTreeWidget *m_attachments = nullptr;

@@ -98,8 +98,9 @@ private slots:
         MessageSeeder::seed(seeding, In, Large, 1);
         MessageSeeder::seed(seeding, Sent, 3000, 2);
         for (int i = 0; i < 3; ++i) {
-            Statement st(seeding.database(),
-                         QStringLiteral("INSERT INTO TrashMBX (READ, Hdrs, Msg) VALUES (1, ?1, 'x')"));
+            Statement st(
+                seeding.database(),
+                QStringLiteral("INSERT INTO TrashMBX (READ, Hdrs, Msg) VALUES (1, ?1, 'x')"));
             st.bind(1, QStringLiteral("From: t@x\r\nSubject: trash %1\r\n").arg(i)).exec();
         }
     }
