@@ -10,6 +10,7 @@
 #
 # COUNT defaults to 100,000 and RUNS to 5; a FOLDER is kept and reused (the
 # store is seeded only up to COUNT), otherwise a temporary one is used.
+# BF_STARTUP_BASELINE=PATH times another bfmail build beside this one.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BF_BUILD_DIR:-$top/build}
@@ -33,24 +34,43 @@ touch "$dir/MailClient.ini"
 
 out=$(mktemp /tmp/bfstartup.XXXXXX)
 bench_cleanups+=("rm -f \"$out\" \"$out.time\"")
-shown=() key=() listed=() rss=()
-for ((r = 1; r <= runs; r++)); do
+
+# time_one LABEL BINARY: one start-up; appends to the arrays named LABEL_*.
+time_one() {
+  local label=$1 binary=$2 launch s k l n m
   launch=$(date +%s%N)
   QT_QPA_PLATFORM=offscreen /usr/bin/time -v -o "$out.time" \
-    "$build/src/bfmail" --dir "$dir" --bench-startup="$launch" >"$out" 2>/dev/null
+    "$binary" --dir "$dir" --bench-startup="$launch" >"$out" 2>/dev/null
   s=$(awk '$2 == "shown" {print $3}' "$out")
   k=$(awk '$2 == "key" {print $3}' "$out")
   l=$(awk '$2 == "listed" {print $3}' "$out")
   n=$(awk '$2 == "rows" {print $3}' "$out")
   m=$(awk -F': ' '/Maximum resident set size/ {printf "%.1f", $2 / 1024}' "$out.time")
-  printf 'run %d: shown %7.1f ms  key %7.1f ms  listed %7.1f ms  rows %s  peak %6.1f MiB\n' \
-    "$r" "$s" "$k" "$l" "$n" "$m"
-  shown+=("$s") key+=("$k") listed+=("$l") rss+=("$m")
-done
+  printf '%-8s run %d: shown %7.1f ms  key %7.1f ms  listed %7.1f ms  rows %s  peak %6.1f MiB\n' \
+    "$label" "$r" "$s" "$k" "$l" "$n" "$m"
+  eval "${label}_shown+=($s) ${label}_key+=($k) ${label}_listed+=($l) ${label}_rss+=($m)"
+}
 
 range() { printf '%s\n' "$@" | sort -n | awk 'NR == 1 {lo = $1} {hi = $1} END {printf "%s-%s", lo, hi}'; }
-echo "start-up over $runs runs (ranges):"
-echo "  window shown:      $(range "${shown[@]}") ms"
-echo "  key answered:      $(range "${key[@]}") ms   (target: within 500 ms)"
-echo "  list complete:     $(range "${listed[@]}") ms"
-echo "  peak memory:       $(range "${rss[@]}") MiB (target: under 150 MiB)"
+summary() {
+  local label=$1
+  eval "local shown=(\"\${${label}_shown[@]}\") key=(\"\${${label}_key[@]}\")"
+  eval "local listed=(\"\${${label}_listed[@]}\") rss=(\"\${${label}_rss[@]}\")"
+  echo "$label: start-up over $runs runs (ranges):"
+  echo "  window shown:      $(range "${shown[@]}") ms"
+  echo "  key answered:      $(range "${key[@]}") ms   (target: within 500 ms)"
+  echo "  list complete:     $(range "${listed[@]}") ms"
+  echo "  peak memory:       $(range "${rss[@]}") MiB (target: under 150 MiB)"
+}
+
+# BF_STARTUP_BASELINE may name an older bfmail (one that knows
+# --bench-startup) to time beside this one, run for run.
+baseline=${BF_STARTUP_BASELINE:-}
+bfmail_shown=() bfmail_key=() bfmail_listed=() bfmail_rss=()
+baseline_shown=() baseline_key=() baseline_listed=() baseline_rss=()
+for ((r = 1; r <= runs; r++)); do
+  time_one bfmail "$build/src/bfmail"
+  [ -z "$baseline" ] || time_one baseline "$baseline"
+done
+summary bfmail
+[ -z "$baseline" ] || summary baseline
