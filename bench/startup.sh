@@ -37,7 +37,7 @@ bench_cleanups+=("rm -f \"$out\" \"$out.time\"")
 
 # time_one LABEL BINARY: one start-up; appends to the arrays named LABEL_*.
 time_one() {
-  local label=$1 binary=$2 launch s k l n m
+  local label=$1 binary=$2 launch s k l n m w
   launch=$(date +%s%N)
   QT_QPA_PLATFORM=offscreen /usr/bin/time -v -o "$out.time" \
     "$binary" --dir "$dir" --bench-startup="$launch" >"$out" 2>/dev/null
@@ -45,10 +45,12 @@ time_one() {
   k=$(awk '$2 == "key" {print $3}' "$out")
   l=$(awk '$2 == "listed" {print $3}' "$out")
   n=$(awk '$2 == "rows" {print $3}' "$out")
+  w=$(awk '$2 == "slowest-key" {print $3}' "$out")
+  w=${w:-0}
   m=$(awk -F': ' '/Maximum resident set size/ {printf "%.1f", $2 / 1024}' "$out.time")
-  printf '%-8s run %d: shown %7.1f ms  key %7.1f ms  listed %7.1f ms  rows %s  peak %6.1f MiB\n' \
-    "$label" "$r" "$s" "$k" "$l" "$n" "$m"
-  eval "${label}_shown+=($s) ${label}_key+=($k) ${label}_listed+=($l) ${label}_rss+=($m)"
+  printf '%-8s run %d: shown %6.1f ms  key %6.1f ms  listed %6.1f ms  slowest key %5.1f ms  rows %s  peak %5.1f MiB\n' \
+    "$label" "$r" "$s" "$k" "$l" "$w" "$n" "$m"
+  eval "${label}_shown+=($s) ${label}_key+=($k) ${label}_listed+=($l) ${label}_rss+=($m) ${label}_slow+=($w)"
 }
 
 range() { printf '%s\n' "$@" | sort -n | awk 'NR == 1 {lo = $1} {hi = $1} END {printf "%s-%s", lo, hi}'; }
@@ -56,18 +58,20 @@ summary() {
   local label=$1
   eval "local shown=(\"\${${label}_shown[@]}\") key=(\"\${${label}_key[@]}\")"
   eval "local listed=(\"\${${label}_listed[@]}\") rss=(\"\${${label}_rss[@]}\")"
+  eval "local slow=(\"\${${label}_slow[@]}\")"
   echo "$label: start-up over $runs runs (ranges):"
   echo "  window shown:      $(range "${shown[@]}") ms"
   echo "  key answered:      $(range "${key[@]}") ms   (target: within 500 ms)"
   echo "  list complete:     $(range "${listed[@]}") ms"
+  echo "  slowest key while filling: $(range "${slow[@]}") ms"
   echo "  peak memory:       $(range "${rss[@]}") MiB (target: under 150 MiB)"
 }
 
 # BF_STARTUP_BASELINE may name an older bfmail (one that knows
 # --bench-startup) to time beside this one, run for run.
 baseline=${BF_STARTUP_BASELINE:-}
-bfmail_shown=() bfmail_key=() bfmail_listed=() bfmail_rss=()
-baseline_shown=() baseline_key=() baseline_listed=() baseline_rss=()
+bfmail_shown=() bfmail_key=() bfmail_listed=() bfmail_rss=() bfmail_slow=()
+baseline_shown=() baseline_key=() baseline_listed=() baseline_rss=() baseline_slow=()
 for ((r = 1; r <= runs; r++)); do
   time_one bfmail "$build/src/bfmail"
   [ -z "$baseline" ] || time_one baseline "$baseline"

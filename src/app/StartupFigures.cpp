@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <time.h>
@@ -42,16 +43,32 @@ bool StartupFigures::eventFilter(QObject *watched, QEvent *event)
             m_shown = sinceLaunch();
             pressKey();
         }
-    } else if (m_keyPosted && m_key < 0 && event->type() == QEvent::KeyRelease &&
-               watched == m_keyTarget) {
-        m_key = sinceLaunch();
-        QTimer::singleShot(0, this, &StartupFigures::waitForListing);
+    } else if (m_keyPosted && event->type() == QEvent::KeyRelease && watched == m_keyTarget) {
+        const double now = sinceLaunch();
+        m_keyDown = false;
+        if (m_key < 0) {
+            m_key = now;
+            QTimer::singleShot(0, this, &StartupFigures::waitForListing);
+            // Further keys, one every 10 ms, as long as the list fills.
+            auto *keys = new QTimer(this);
+            connect(keys, &QTimer::timeout, this, [this, keys] {
+                if (m_listed >= 0)
+                    keys->stop();
+                else if (!m_keyDown)
+                    pressKey();
+            });
+            keys->start(10);
+        } else {
+            m_slowestKey = std::max(m_slowestKey, now - m_pressedAt);
+        }
     }
     return QObject::eventFilter(watched, event);
 }
 
 void StartupFigures::pressKey()
 {
+    m_pressedAt = sinceLaunch();
+    m_keyDown = true;
     m_keyTarget = QApplication::focusWidget();
     if (!m_keyTarget)
         m_keyTarget = m_viewport->parentWidget();
@@ -80,8 +97,8 @@ void StartupFigures::report()
     m_listed = sinceLaunch();
     TInBoxFrm *w = m_main.activeMailboxWindow();
     std::printf("startup shown %.1f ms\nstartup key %.1f ms\nstartup listed %.1f ms\n"
-                "startup rows %d\n",
-                m_shown, m_key, m_listed, w ? w->model()->rowCount() : -1);
+                "startup rows %d\nstartup slowest-key %.1f ms\n",
+                m_shown, m_key, m_listed, w ? w->model()->rowCount() : -1, m_slowestKey);
     std::fflush(stdout);
     QCoreApplication::quit();
 }

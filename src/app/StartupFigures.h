@@ -19,6 +19,8 @@ class TMainForm;
 //           the window with the focus: a Shift press and release, which
 //           changes nothing);
 //   listed  the start mailbox's list holds every row;
+//   slowest-key  the longest a key waited for its answer while the list
+//           filled (a key is pressed every 10 ms once the last was answered);
 //
 // and ends the program.
 class StartupFigures : public QObject
@@ -44,6 +46,9 @@ private:
     double m_shown = -1;
     double m_key = -1;
     double m_listed = -1;
+    double m_pressedAt = 0;
+    double m_slowestKey = 0;
+    bool m_keyDown = false;
 };
 
 } // namespace bf
