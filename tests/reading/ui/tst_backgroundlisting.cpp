@@ -215,6 +215,23 @@ private slots:
         QCOMPARE(data().MailboxTbl.tableName(), QStringLiteral("InMBX"));
     }
 
+    // A restore or a repair closes the store under a window still being
+    // filled: the listing stops first, so no other connection keeps the file
+    // (and its log) open, and the window keeps what it had.
+    void storeClosedWhileListing()
+    {
+        start();
+        const QString path = data().databasePath();
+        data().closeStore();
+        QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+        data().reopen(path);
+        QTRY_VERIFY(!window()->listing());
+        QVERIFY(window()->model()->rowCount() < Large);
+        main().UpdateMailboxIndex();
+        waitForListing();
+        QCOMPARE(shownRows(), oneShot(In));
+    }
+
     void closingWhileListing()
     {
         start();
