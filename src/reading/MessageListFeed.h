@@ -65,7 +65,8 @@ public:
 
 signals:
     // Rows are waiting to be taken, or the reading ended. Emitted on the
-    // feed's own thread, once until the next take().
+    // thread that made the feed (through its event loop), once until the
+    // next take().
     void rowsReady();
 
 private:
