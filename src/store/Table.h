@@ -49,6 +49,9 @@ public:
     bool offerSnapshot(const QList<qint64> &keys);
     void close();
     bool isOpen() const { return m_open; }
+    // True when the snapshot's keys have been read (or handed in); until
+    // then the table keeps no values of a current row either.
+    bool keysRead() const { return m_keysLoaded; }
 
     void setFilter(const Filter &filter);
     const Filter &filter() const { return m_filter; }

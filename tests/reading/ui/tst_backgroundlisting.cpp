@@ -180,6 +180,28 @@ private slots:
         QCOMPARE(oneShot(Trash).size(), 4);
     }
 
+    // Clicking an unread message while the rows arrive marks it read in the
+    // store, and the shared table still takes the keys the listing read.
+    void markingReadWhileListing()
+    {
+        start();
+        int row = 0;
+        while (window()->model()->row(row).status != 0)
+            ++row;
+        const qint64 id = window()->model()->row(row).id;
+        window()->selectRow(row);
+        QCOMPARE(window()->model()->row(row).statusText(), QStringLiteral("Read"));
+        QVERIFY(window()->listing());
+        Statement st(data().database(), QStringLiteral("SELECT READ FROM InMBX WHERE ID = ?1"));
+        st.bind(1, id);
+        QVERIFY(st.step());
+        QCOMPARE(st.integer(0), 1);
+        QVERIFY(!data().MailboxTbl.keysRead());
+        waitForListing();
+        QVERIFY(data().MailboxTbl.keysRead());
+        QCOMPARE(data().MailboxTbl.recordCount(), Large);
+    }
+
     // Re-listing keeps the selected position, even past the first rows.
     void updateMailboxIndexReselectsAfterTheFirstRows()
     {
