@@ -5,6 +5,7 @@
 // The program folder (store, settings file, attachments) is DIR when given,
 // otherwise the executable's folder when it is writable, otherwise the
 // user's data folder (see ProgramFolder). A mailto link opens a new message.
+#include "app/StartupFigures.h"
 #include "common/Dialogs.h"
 #include "common/ui/IconTheme.h"
 #include "common/ui/SingleInstance.h"
@@ -33,6 +34,12 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("dir"),
                       QStringLiteral("Keeps the store, settings and attachments in DIR."),
                       QStringLiteral("DIR")});
+    // For bench/startup.sh only: prints the start-up figures and ends.
+    QCommandLineOption bench(QStringLiteral("bench-startup"),
+                             QStringLiteral("Prints the start-up times and ends."),
+                             QStringLiteral("NS"));
+    bench.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(bench);
     parser.addPositionalArgument(QStringLiteral("mailto"),
                                  QStringLiteral("A mailto: link to write a message to."),
                                  QStringLiteral("[mailto:...]"));
@@ -66,6 +73,8 @@ int main(int argc, char **argv)
         return 1;
     bf::TMainForm &main = session->mainForm();
     dialogs.setParent(&main);
+    if (parser.isSet(bench))
+        new bf::StartupFigures(main, parser.value(bench).toLongLong());
     main.showMaximized();
 
     // Links come after the main window is up (and, from a second program,

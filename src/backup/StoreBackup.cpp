@@ -260,6 +260,7 @@ bool StoreBackup::restoreBackup(const QString &archive, QStringList *leftAlone)
     // Swap the files. The old store keeps a second name until the new one
     // has opened, so a failure can put it back.
     m_data.sync();
+    m_data.stopReaders();
     m_data.DisableAllDataset();
     m_data.database().close();
     // The last connection to close removes the log. When it is still there,

@@ -1,75 +1,16 @@
 #include "MessageListLoader.h"
 
 #include "common/Error.h"
-#include "reading/ListHeaders.h"
-#include "retrieval/TextDecoding.h"
+#include "reading/MessageListScan.h"
 #include "store/MailboxNames.h"
-#include "store/MessageRecord.h"
 #include "store/TDataForm.h"
-
-#include <QHash>
 
 #include <memory>
 
 #include <cstring>
 
-#include <sqlite3.h>
-
 namespace bf
 {
-
-namespace
-{
-
-// The number of entries of the first attachment list of each message of the
-// mailbox, by message ID. MSGID is matched as the filter on the attachment
-// table matches it: a stored number equal to the ID.
-QHash<qint64, int> attachmentCounts(Database &db, const QString &mailbox)
-{
-    QHash<qint64, int> counts;
-    Statement st(
-        db, QStringLiteral("SELECT MSGID, ATTCS FROM Attachm WHERE MbxID = ?1 ORDER BY rowid"));
-    st.bind(1, mailbox);
-    while (st.step()) {
-        qint64 id = 0;
-        if (st.type(0) == SQLITE_INTEGER) {
-            id = st.integer(0);
-        } else if (st.type(0) == SQLITE_FLOAT) {
-            const double d = st.value(0).toDouble();
-            if (d != double(qint64(d)))
-                continue;
-            id = qint64(d);
-        } else {
-            continue; // a text MSGID never equals the decimal text of an ID
-        }
-        if (!counts.contains(id))
-            counts.insert(id, int(MessageRecord::attachmentEntries(st.text(1)).size()));
-    }
-    return counts;
-}
-
-// The From, Subject and Sent at texts of a row as the user reads them, with
-// their encoded words decoded.
-void decodeTexts(MessageListRow &row)
-{
-    const QStringView stored(row.texts);
-    const QStringView from = stored.left(row.fromLength);
-    const QStringView subject = stored.mid(row.fromLength, row.subjectLength);
-    const QStringView date = stored.mid(row.fromLength + row.subjectLength);
-    QString shown;
-    shown.reserve(stored.size());
-    // The From text is taken over as the To of a reply: it stays an address list.
-    TextDecoding::appendHeaderValue(from, &shown, TextDecoding::Value::AddressList);
-    const qsizetype fromLength = shown.size();
-    TextDecoding::appendHeaderValue(subject, &shown);
-    const qsizetype subjectLength = shown.size() - fromLength;
-    TextDecoding::appendHeaderValue(date, &shown);
-    row.texts = shown;
-    row.fromLength = fromLength;
-    row.subjectLength = subjectLength;
-}
-
-} // namespace
 
 qint64 MessageListLoader::utf16Length(std::string_view utf8)
 {
@@ -110,14 +51,11 @@ QList<MessageListRow> MessageListLoader::load(TDataForm &data, const QString &ma
     // A blank name selects nothing: the shared table stays on its table.
     const QString tableName = blank ? table.tableName() : mailboxTableName(mailbox);
 
-    std::unique_ptr<Statement> scan;
+    std::unique_ptr<MessageListScan> scan;
     try {
         if (blank)
             table.first(); // the store's error when that table is closed
-        scan = std::make_unique<Statement>(
-            data.database(), QStringLiteral("SELECT rowid, ID, READ, Hdrs, Msg, HasAttc FROM ") +
-                                 Database::quoteIdentifier(tableName) +
-                                 QStringLiteral(" ORDER BY rowid"));
+        scan = std::make_unique<MessageListScan>(data.database(), tableName, trimmedName(mailbox));
     } catch (const Error &) {
         // Selecting the mailbox leaves the shared table closed; reading from
         // it then gives the store's own error, as every reader of it gets.
@@ -131,46 +69,21 @@ QList<MessageListRow> MessageListLoader::load(TDataForm &data, const QString &ma
     QList<qint64> keys;
     bool complete = false;
     try {
-        QList<qsizetype> withAttachments;
-        std::string from, subject, date, texts; // reused from row to row
+        try {
+            scan->readAttachmentCounts();
+        } catch (const Error &) {
+            // Without the attachment lists every row shows "no"; damage is
+            // reported below, by the scan or after it.
+            if (data.database().damaged())
+                throw;
+        }
         while (scan->step()) {
-            keys.append(scan->integer(0));
-            if (scan->type(1) == SQLITE_NULL)
-                continue;
+            keys.append(scan->key());
             MessageListRow row;
-            if (scan->type(1) == SQLITE_INTEGER) {
-                row.id = scan->integer(1);
-            } else {
-                bool ok = false;
-                row.id = scan->text(1).trimmed().toLongLong(&ok);
-                if (!ok)
-                    continue;
-            }
-            row.status = int(scan->integer(2));
-            const std::string_view hdrs =
-                scan->type(3) == SQLITE_NULL ? std::string_view() : scan->utf8(3);
-            ListHeaders::collectUtf8(hdrs, from, subject, date);
-            texts.assign(from).append(subject).append(date);
-            row.texts = QString::fromUtf8(texts.data(), qsizetype(texts.size()));
-            row.fromLength = utf16Length(from);
-            row.subjectLength = utf16Length(subject);
-            // Most rows hold no encoded word: their texts are the bytes.
-            if (TextDecoding::mayHoldEncodedWords(std::string_view(texts)))
-                decodeTexts(row);
-            const std::string_view msg =
-                scan->type(4) == SQLITE_NULL ? std::string_view() : scan->utf8(4);
-            row.characters = utf16Length(hdrs) + utf16Length(msg);
-            if (scan->boolean(5))
-                withAttachments.append(rows.size());
-            rows.append(std::move(row));
+            if (scan->read(row))
+                rows.append(std::move(row));
         }
         complete = true;
-        if (!withAttachments.isEmpty()) {
-            const QHash<qint64, int> counts =
-                attachmentCounts(data.database(), trimmedName(mailbox));
-            for (qsizetype i : withAttachments)
-                rows[i].attachments = counts.value(rows[i].id, 0);
-        }
     } catch (const Error &) {
         // A failure while reading ends the listing with what was read; but
         // damage is not hidden behind a shorter list.

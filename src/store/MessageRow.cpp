@@ -34,9 +34,11 @@ std::optional<MessageRow> MessageRow::read(TDataForm &data, const QString &id)
 void MessageRow::writeStatus(TDataForm &data, qint64 id, int status)
 {
     // Through the shared table when its snapshot holds the row, so that the
-    // values it keeps of its current row stay true.
+    // values it keeps of its current row stay true. A table that has not read
+    // its keys yet (a listing still reads them) keeps no values, and reading
+    // them now would cost a scan of the whole mailbox.
     Table &table = data.MailboxTbl;
-    if (table.isOpen() && !table.editing() && table.locateKey(id)) {
+    if (table.isOpen() && !table.editing() && table.keysRead() && table.locateKey(id)) {
         table.setInteger(QStringLiteral("READ"), status);
         table.post();
         return;

@@ -127,14 +127,26 @@ void TDataForm::openFixedTables()
     CustMailListTbl.open();
 }
 
-void TDataForm::selectMailbox(const QString &name) { switchMailboxTable(name, nullptr); }
+void TDataForm::selectMailbox(const QString &name) { switchMailboxTable(name, Keys::Read, nullptr); }
 
 void TDataForm::selectMailbox(const QString &name, const QList<qint64> &snapshot)
 {
-    switchMailboxTable(name, &snapshot);
+    switchMailboxTable(name, Keys::Given, &snapshot);
 }
 
-void TDataForm::switchMailboxTable(const QString &name, const QList<qint64> *snapshot)
+void TDataForm::selectMailboxDeferred(const QString &name)
+{
+    switchMailboxTable(name, Keys::Deferred, nullptr);
+}
+
+bool TDataForm::offerMailboxSnapshot(const QString &name, const QList<qint64> &keys)
+{
+    if (trimmedName(name).isEmpty() || MailboxTbl.tableName() != mailboxTableName(name))
+        return false;
+    return MailboxTbl.offerSnapshot(keys);
+}
+
+void TDataForm::switchMailboxTable(const QString &name, Keys keys, const QList<qint64> *snapshot)
 {
     if (trimmedName(name).isEmpty())
         return;
@@ -143,8 +155,10 @@ void TDataForm::switchMailboxTable(const QString &name, const QList<qint64> *sna
         MailboxTbl.clearFilter();
         MailboxTbl.close();
         MailboxTbl.setTableName(table);
-        if (snapshot)
+        if (keys == Keys::Given)
             MailboxTbl.openWithSnapshot(*snapshot);
+        else if (keys == Keys::Deferred)
+            MailboxTbl.openDeferred();
         else
             MailboxTbl.open();
     } catch (const Error &) {
@@ -179,8 +193,16 @@ void TDataForm::reopen(const QString &path)
     EnableAllDataset();
 }
 
+void TDataForm::stopReaders()
+{
+    const QList<StoreReader *> readers = m_readers;
+    for (StoreReader *r : readers)
+        r->stopReading();
+}
+
 void TDataForm::closeStore()
 {
+    stopReaders();
     DisableAllDataset();
     m_db.close();
 }

@@ -32,6 +32,17 @@ private:
     TDataForm &m_data;
 };
 
+// A reader of the store on a connection of its own (a listing read in the
+// background). The data container stops its readers before it closes its
+// own connection, so that the file can be closed for good and replaced (a
+// restore, a repair) with no other connection holding it.
+class StoreReader {
+public:
+    virtual ~StoreReader() = default;
+    // Stops reading; returns once the reader's connection is closed.
+    virtual void stopReading() = 0;
+};
+
 // The data container: the store's connection and the shared table objects.
 // The store is the file bfMail.mdb in the program's folder. A missing file is
 // created as a new, empty store with the nine fixed tables; so is an empty
@@ -61,6 +72,13 @@ public:
     // The same, taking as the table's snapshot the keys the caller has just
     // read from the mailbox's table (see Table::openWithSnapshot).
     void selectMailbox(const QString &name, const QList<qint64> &snapshot);
+    // The same, leaving the table's snapshot to be read when first needed, or
+    // handed in by offerMailboxSnapshot() (see Table::openDeferred).
+    void selectMailboxDeferred(const QString &name);
+    // Hands keys in as the shared mailbox table's snapshot while it is still
+    // on the mailbox name as selectMailboxDeferred() left it; false otherwise
+    // (see Table::offerSnapshot).
+    bool offerMailboxSnapshot(const QString &name, const QList<qint64> &keys);
 
     // Closes the four tables (custom list, shared mailbox, address book,
     // attachment list), and opens them again in the same order, the shared
@@ -71,9 +89,15 @@ public:
     // Closes everything, opens the store file at path and opens the tables
     // again (after a restore replaced the file).
     void reopen(const QString &path);
-    // Closes the tables and the connection (before the file is replaced).
-    // reopen() opens them again.
+    // Closes the tables and the connection (before the file is replaced),
+    // after stopping the readers. reopen() opens them again.
     void closeStore();
+
+    // Readers register while they read (see StoreReader).
+    void addReader(StoreReader *reader) { m_readers.append(reader); }
+    void removeReader(StoreReader *reader) { m_readers.removeAll(reader); }
+    // Stops every registered reader.
+    void stopReaders();
 
     bool readOnly() const { return m_db.readOnly(); }
 
@@ -91,10 +115,12 @@ public:
 private:
     void openFixedTables();
     void createStore(const QString &path);
-    void switchMailboxTable(const QString &name, const QList<qint64> *snapshot);
+    enum class Keys { Read, Given, Deferred };
+    void switchMailboxTable(const QString &name, Keys keys, const QList<qint64> *snapshot);
 
     QString m_folder;
     Database m_db;
+    QList<StoreReader *> m_readers;
 
 public:
     Table MailboxTbl;

@@ -47,9 +47,35 @@ void Table::openWithSnapshot(const QList<qint64> &keys)
     first();
 }
 
+void Table::openDeferred()
+{
+    if (m_open)
+        return;
+    m_rowQuery.reset();
+    m_cacheValid = false;
+    keyQuery(); // the table (and the filter's columns) must exist
+    m_keys.clear();
+    m_keysLoaded = false;
+    m_deferred = true;
+    m_open = true;
+    first();
+}
+
+bool Table::offerSnapshot(const QList<qint64> &keys)
+{
+    if (!m_open || !m_deferred || m_keysLoaded || m_filtered)
+        return false;
+    m_keys = keys;
+    m_keysLoaded = true;
+    m_deferred = false;
+    m_cacheValid = false;
+    return true;
+}
+
 void Table::close()
 {
     m_open = false;
+    m_deferred = false;
     m_keys.clear();
     m_keysLoaded = false;
     m_pos = -1;
@@ -88,6 +114,7 @@ void Table::loadKeys() const
         keys.append(st->integer(0));
     m_keys = std::move(keys);
     m_keysLoaded = true;
+    m_deferred = false;
     m_cacheValid = false;
 }
 
@@ -103,6 +130,7 @@ void Table::reloadKeysLater()
     keyQuery(); // a filter on a column that does not exist fails here
     m_keys.clear();
     m_keysLoaded = false;
+    m_deferred = false;
     m_cacheValid = false;
 }
 

@@ -37,8 +37,21 @@ public:
     // keys of every row the filter lets through, in key order (a listing
     // that scans every row anyway saves the second scan). Throws like open().
     void openWithSnapshot(const QList<qint64> &keys);
+    // Opens the table and leaves its snapshot to be read when first needed: a
+    // listing that reads every key on a connection of its own hands them in
+    // with offerSnapshot() instead of the table reading them a second time.
+    // Throws like open().
+    void openDeferred();
+    // Takes keys (in key order) as the snapshot of a table opened with
+    // openDeferred() that has not read its own since, nor been filtered; the
+    // caller read them from the store as it was when the table was opened.
+    // Returns false, changing nothing, in every other case.
+    bool offerSnapshot(const QList<qint64> &keys);
     void close();
     bool isOpen() const { return m_open; }
+    // True when the snapshot's keys have been read (or handed in); until
+    // then the table keeps no values of a current row either.
+    bool keysRead() const { return m_keysLoaded; }
 
     void setFilter(const Filter &filter);
     const Filter &filter() const { return m_filter; }
@@ -110,6 +123,8 @@ private:
 
     mutable QList<qint64> m_keys;
     mutable bool m_keysLoaded = false;
+    // Opened by openDeferred(), and the keys not read since.
+    mutable bool m_deferred = false;
     int m_pos = -1;
     bool m_eof = true;
     bool m_bof = true;

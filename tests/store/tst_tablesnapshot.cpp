@@ -104,6 +104,48 @@ private slots:
         m_data->selectMailbox(QStringLiteral("Nowhere"), {});
         QVERIFY(!m_data->MailboxTbl.isOpen());
     }
+
+    // A listing on another connection hands its keys to a table opened
+    // without reading them; the table takes them only while it has not
+    // needed its own.
+    void deferredOpenTakesOfferedKeys()
+    {
+        addRows(3);
+        Table &t = m_data->MailboxTbl;
+        m_data->selectMailboxDeferred(QStringLiteral("In"));
+        QVERIFY(t.isOpen());
+        QVERIFY(!m_data->offerMailboxSnapshot(QStringLiteral("Sent"), {1, 2, 3}));
+        QVERIFY(m_data->offerMailboxSnapshot(QStringLiteral("In"), {1, 3}));
+        QCOMPARE(t.recordCount(), 2);
+        t.next();
+        QCOMPARE(t.currentKey(), 3);
+        // Once only.
+        QVERIFY(!m_data->offerMailboxSnapshot(QStringLiteral("In"), {1}));
+        QCOMPARE(t.recordCount(), 2);
+    }
+
+    void deferredOpenReadsItsOwnKeysWhenNeeded()
+    {
+        addRows(2);
+        Table &t = m_data->MailboxTbl;
+        m_data->selectMailboxDeferred(QStringLiteral("In"));
+        Statement(m_data->database(), QStringLiteral("INSERT INTO InMBX (READ) VALUES (5)")).exec();
+        // Read when first needed, then kept: an offer comes too late.
+        QCOMPARE(t.recordCount(), 3);
+        QVERIFY(!m_data->offerMailboxSnapshot(QStringLiteral("In"), {1}));
+        QCOMPARE(t.recordCount(), 3);
+
+        // A filter set meanwhile refuses an offer of the whole table, too.
+        m_data->selectMailboxDeferred(QStringLiteral("In"));
+        t.setFilter(Filter(QStringLiteral("READ"), 5));
+        t.setFiltered(true);
+        QVERIFY(!m_data->offerMailboxSnapshot(QStringLiteral("In"), {1, 2, 3}));
+        QCOMPARE(t.recordCount(), 1);
+
+        m_data->selectMailboxDeferred(QStringLiteral("Nowhere"));
+        QVERIFY(!t.isOpen());
+        QVERIFY(!m_data->offerMailboxSnapshot(QStringLiteral("Nowhere"), {}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstTableSnapshot)

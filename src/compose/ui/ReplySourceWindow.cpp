@@ -43,7 +43,7 @@ public:
     }
     void selectRow(int row) override
     {
-        if (m_window && row >= 0 && row < m_window->messageCount())
+        if (m_window && m_window->waitForRow(row))
             m_window->selectRow(row);
     }
     void showEdited(const EditedRow &) override

@@ -76,6 +76,19 @@ void MessageListModel::setRows(QList<MessageListRow> rows)
     endResetModel();
 }
 
+void MessageListModel::appendRows(QList<MessageListRow> rows)
+{
+    if (rows.isEmpty())
+        return;
+    const int first = int(m_rows.size());
+    beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
+    if (m_rows.isEmpty())
+        m_rows = std::move(rows);
+    else
+        m_rows.append(std::move(rows));
+    endInsertRows();
+}
+
 void MessageListModel::clear()
 {
     setRows({});

@@ -34,6 +34,8 @@ public:
 
     // Replaces every row in one reset.
     void setRows(QList<MessageListRow> rows);
+    // Adds rows after the last one (a listing that goes on in the background).
+    void appendRows(QList<MessageListRow> rows);
     void clear();
     const MessageListRow &row(int row) const { return m_rows.at(row); }
     // The identifier list entry of a row: its ID as decimal text.

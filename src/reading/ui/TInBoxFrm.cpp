@@ -1,11 +1,13 @@
 #include "TInBoxFrm.h"
 
+#include "common/Error.h"
 #include "common/ui/WidgetDialogs.h"
+#include "reading/MessageListFeed.h"
 #include "reading/MessageListLoader.h"
 #include "reading/ui/ListImages.h"
+#include "reading/ui/MessageListModel.h"
 #include "reading/ui/MessagePane.h"
 #include "reading/ui/ViewerFont.h"
-#include "reading/ui/MessageListModel.h"
 #include "store/MailboxNames.h"
 #include "store/MessageRecord.h"
 #include "store/MessageRow.h"
@@ -23,6 +25,7 @@
 #include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -182,13 +185,22 @@ void TInBoxFrm::setCaption(const QString &name)
         sub->setWindowTitle(caption);
 }
 
+namespace
+{
+// Rows a listing waits for before it returns: a screenful and more, so that
+// the window shows rows at once and a small mailbox is listed whole.
+constexpr qsizetype FirstRows = 512;
+} // namespace
+
 void TInBoxFrm::listMailbox()
 {
     emit messageButtonsChanged(false);
+    stopListing();
     m_list->setUpdatesEnabled(false);
     m_model->clear();
     try {
-        m_model->setRows(MessageListLoader::load(m_data, m_currentMailbox));
+        if (!startFeed())
+            m_model->setRows(MessageListLoader::load(m_data, m_currentMailbox));
     } catch (...) {
         m_list->setUpdatesEnabled(true);
         throw;
@@ -196,13 +208,85 @@ void TInBoxFrm::listMailbox()
     m_list->setUpdatesEnabled(true);
 }
 
+bool TInBoxFrm::startFeed()
+{
+    const QString attachmentMailbox = trimmedName(m_currentMailbox);
+    if (attachmentMailbox.isEmpty())
+        return false;
+    // The shared table is switched here, on this thread, as the one-shot
+    // listing does; the feed reads the same rows through its own connection,
+    // and hands the table their keys when it is done, unless the table has
+    // needed them before.
+    m_data.selectMailboxDeferred(m_currentMailbox);
+    if (!m_data.MailboxTbl.isOpen())
+        return false;
+    m_feed = std::make_unique<MessageListFeed>(m_data, mailboxTableName(m_currentMailbox),
+                                               attachmentMailbox);
+    connect(m_feed.get(), &MessageListFeed::rowsReady, this, &TInBoxFrm::takeListedRows);
+    m_listing = true;
+    m_feed->waitFor(FirstRows);
+    takeListedRows();
+    return true;
+}
+
+void TInBoxFrm::takeListedRows()
+{
+    if (!m_listing)
+        return;
+    bool ended = false;
+    m_model->appendRows(m_feed->take(&ended));
+    if (!ended)
+        return;
+    const QString error = m_feed->error();
+    const bool damaged = m_feed->damaged();
+    QList<qint64> keys;
+    if (m_feed->takeKeys(&keys))
+        m_data.offerMailboxSnapshot(m_currentMailbox, keys);
+    m_listing = false;
+    emit listingFinished();
+    // An error ends the listing quietly with the rows read so far, as in the
+    // one-shot listing; but damage is not hidden behind a shorter list. The
+    // error box waits until the feed's signal has returned.
+    if (damaged) {
+        const QString finding = Database::damageRecorded(m_data.databasePath());
+        m_data.database().markDamaged(finding.isEmpty() ? error : finding);
+        QTimer::singleShot(0, this, [this, error] { run([&error] { throw Error(error); }); });
+    }
+}
+
+void TInBoxFrm::finishListing()
+{
+    if (!m_listing)
+        return;
+    m_feed->waitForEnd();
+    takeListedRows();
+}
+
+bool TInBoxFrm::waitForRow(int row)
+{
+    while (m_listing && m_model->rowCount() <= row) {
+        m_feed->waitFor(row + 1 - m_model->rowCount());
+        takeListedRows();
+    }
+    return row >= 0 && row < m_model->rowCount();
+}
+
+void TInBoxFrm::stopListing()
+{
+    // Deleting the feed stops its thread; rows it has not handed over are dropped.
+    m_feed.reset();
+    m_listing = false;
+}
+
 void TInBoxFrm::clearList()
 {
+    stopListing();
     m_model->clear();
 }
 
-int TInBoxFrm::messageCount() const
+int TInBoxFrm::messageCount()
 {
+    finishListing();
     return m_model->rowCount();
 }
 
@@ -211,8 +295,9 @@ QString TInBoxFrm::identifier(int row) const
     return m_model->identifier(row);
 }
 
-QStringList TInBoxFrm::identifiers() const
+QStringList TInBoxFrm::identifiers()
 {
+    finishListing();
     QStringList ids;
     ids.reserve(m_model->rowCount());
     for (int i = 0; i < m_model->rowCount(); ++i)
@@ -303,6 +388,8 @@ void TInBoxFrm::clearMessageView(bool attachmentsToo)
 
 void TInBoxFrm::closeEvent(QCloseEvent *event)
 {
+    // The window itself goes later; its listing stops now.
+    stopListing();
     emit messageButtonsChanged(false);
     QWidget::closeEvent(event);
 }

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
+
 class QMenu;
 class QPlainTextEdit;
 class QSplitter;
@@ -17,6 +19,7 @@ namespace bf
 {
 
 class Dialogs;
+class MessageListFeed;
 class MessageListModel;
 class TDataForm;
 
@@ -46,14 +49,28 @@ public:
     // list and fills it anew; nothing is selected afterwards. Throws the
     // store's error when the mailbox's table cannot be opened; the list is
     // then empty.
+    //
+    // The first rows are there when this returns (a small mailbox is then
+    // listed whole); the rest follow in the background, read on a thread of
+    // their own, while the window answers the user. Listing again, emptying
+    // the list or closing the window stops a listing that is still running.
     void listMailbox();
     // Empties the list and the identifier list.
     void clearList();
+    // True while rows of the last listing are still to come.
+    bool listing() const { return m_listing; }
+    // Waits until the last listing has put every row in the list.
+    void finishListing();
+    // Waits until the list holds the row, or the listing has ended; true when
+    // the row is there.
+    bool waitForRow(int row);
 
-    // The identifier list: the ID text of each row, in row order.
-    int messageCount() const;
+    // The identifier list: the ID text of each row, in row order. The count
+    // and the whole list are those of the complete listing (they wait for a
+    // listing that is still running).
+    int messageCount();
     QString identifier(int row) const;
-    QStringList identifiers() const;
+    QStringList identifiers();
 
     // The selected row, or -1.
     int selectedRow() const;
@@ -100,6 +117,8 @@ public:
 
 signals:
     void messageButtonsChanged(bool enabled);
+    // The listing has put its last row in the list.
+    void listingFinished();
     void showMessageRequested(const QString &id, int status);
     // The list asks the main window to run one of its commands.
     void commandRequested(bf::MainAction action);
@@ -115,6 +134,12 @@ private:
     void openContextMenu(const QPoint &pos);
     void run(const std::function<void()> &command);
     void selectionMoved();
+    // Starts the background listing of the current mailbox; false when its
+    // table cannot be read (the one-shot listing then reports the error).
+    bool startFeed();
+    // Puts the rows the feed has read into the list.
+    void takeListedRows();
+    void stopListing();
 
     TDataForm &m_data;
     Dialogs &m_dialogs;
@@ -127,6 +152,10 @@ private:
     QSplitter *m_splitter = nullptr;
     QTreeView *m_list = nullptr;
     MessageListModel *m_model = nullptr;
+    // The feed of the last listing; it stays, ended, until the next one
+    // (deleting it from its own signal is not an option).
+    std::unique_ptr<MessageListFeed> m_feed;
+    bool m_listing = false;
     QPlainTextEdit *m_text = nullptr;
     QWidget *m_attachmentStrip = nullptr;
     QTreeWidget *m_attachments = nullptr;

@@ -243,7 +243,7 @@ void TMainForm::UpdateMailboxIndex()
         listed = true;
     });
     // The selection follows the position, not the message; selecting shows it.
-    if (listed && row >= 0 && row < w->messageCount())
+    if (listed && row >= 0 && w->waitForRow(row))
         w->selectRow(row);
 }
 
