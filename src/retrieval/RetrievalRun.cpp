@@ -5,11 +5,14 @@
 #include "protocols/CertificateRefused.h"
 #include "protocols/FetchedMessage.h"
 #include "retrieval/MailSource.h"
+#include "retrieval/MessageParseQueue.h"
 #include "retrieval/MessageParser.h"
 #include "retrieval/TransferRule.h"
 #include "store/TDataForm.h"
 
 #include <QDir>
+
+#include <optional>
 
 namespace bf
 {
@@ -38,6 +41,9 @@ RetrievalRun::RetrievalRun(MailSource &source, TDataForm &data, Settings &settin
       m_hooks(std::move(hooks)),
       m_storer(data, settings, dialogs, [this](const QString &line) { status(line); })
 {
+    // The messages of a run are committed in groups; the server is told to
+    // delete them only once they are durable (close(), download()).
+    m_storer.setGroupSize(ReceivedMessageStorer::DefaultGroupSize);
     m_source.setConnectedHandler([this] {
         if (m_hooks.beep)
             m_hooks.beep();
@@ -139,9 +145,9 @@ void RetrievalRun::connectFailed(const Error &e, bool certificate)
     close();
 }
 
-RetrievalRun::StoreResult RetrievalRun::storeTwice(const QByteArray &raw, const QString &mailbox)
+RetrievalRun::StoreResult RetrievalRun::storeTwice(const ReceivedMessage &message,
+                                                   const QString &mailbox)
 {
-    const ReceivedMessage message = MessageParser::parse(raw);
     if (m_storer.store(message, mailbox) == ReceivedMessageStorer::Result::Stored ||
         m_storer.store(message, mailbox) == ReceivedMessageStorer::Result::Stored)
         return StoreResult::Stored;
@@ -205,91 +211,157 @@ RetrievalRun::Outcome RetrievalRun::download()
     m_source.expectMessages(retrieved, deleted);
 
     QList<int> toMark;
-    for (const HeaderRow &row : std::as_const(m_rows)) {
-        if (m_stopRequested) {
-            outcome.stopped = true;
-            status(QStringLiteral("Stopped: %1 message(s) stored; the messages not yet "
-                                  "downloaded stay on the server.")
-                       .arg(outcome.stored));
-            break;
-        }
-        const TransferRule rule = row.ticked ? TransferRule::checkedItems(m_settings)
-                                             : TransferRule::uncheckedItems(m_settings);
-        bool stored = true; // a message not to be downloaded may be deleted as it is
-        if (rule.transfer) {
-            try {
-                const std::optional<QByteArray> raw = m_source.retrieve(row.number);
-                stored = false;
-                if (raw) {
-                    switch (storeTwice(*raw, rule.mailbox)) {
-                    case StoreResult::Stored:
-                        stored = true;
-                        break;
-                    case StoreResult::NotStored:
-                        break;
-                    case StoreResult::DiskFull:
-                        outcome.diskFull = true;
-                        break;
-                    }
-                }
-            } catch (const MessageTooLarge &e) {
-                stored = false;
-                status(QStringLiteral("Message %1 was skipped and stays on the server: %2")
-                           .arg(QString::number(row.number), e.message()));
-            } catch (const MessageGone &) {
-                stored = false;
-                status(QStringLiteral("Message %1 is no longer on the server (another program "
-                                      "deleted it): nothing was stored.")
-                           .arg(row.number));
-            } catch (const Error &e) {
-                stored = false;
-                if (!m_source.isConnected()) {
-                    status(QStringLiteral("Connection lost: ") + e.message().trimmed());
-                    outcome.connectionLost = true;
-                    ++outcome.failed;
-                    break;
-                }
-                status(QStringLiteral("Message %1 was not stored: %2")
-                           .arg(row.number)
-                           .arg(e.message().trimmed()));
-            }
-            if (stored)
-                ++outcome.stored;
-            else
-                ++outcome.failed;
-            if (outcome.diskFull) {
-                // Stop at once: every later message would fail the same way.
-                // What was stored stays; nothing more is deleted.
-                m_diskFullText =
-                    QStringLiteral("The disk is full: message %1 could not be stored in the "
-                                   "folder %2. Checking mail stopped there: the %3 message(s) "
-                                   "stored before are kept, and the messages not yet downloaded "
-                                   "stay on the server. Please free some disk space and check "
-                                   "mail again.")
-                        .arg(QString::number(row.number),
-                             QDir::toNativeSeparators(m_data.programFolder()),
-                             QString::number(outcome.stored));
-                status(m_diskFullText);
-                break;
-            }
-        }
+    // Deletes a message on the server, once it is stored, when its rule says
+    // so: POP3 at once (the server carries it out at QUIT, which waits for
+    // the store to be durable), IMAP4 all together at the end. False when
+    // the connection was lost.
+    const auto remove = [&](int number, const TransferRule &rule, bool stored) {
         if (!rule.deleteFromServer || !stored)
-            continue;
+            return true;
         if (pop) {
             try {
-                m_source.deleteMessage(row.number);
+                m_source.deleteMessage(number);
             } catch (const Error &e) {
                 if (m_source.isConnected())
                     throw;
                 status(QStringLiteral("Connection lost: ") + e.message().trimmed());
                 outcome.connectionLost = true;
-                break;
+                return false;
             }
         } else {
-            toMark.append(row.number);
+            toMark.append(number);
         }
         ++outcome.deleted;
+        return true;
+    };
+
+    // A message is parsed on a thread of its own while the next one is
+    // retrieved and the one before is stored: the message received last
+    // waits here until the next one is on its way.
+    struct Received {
+        int number;
+        TransferRule rule;
+    };
+    std::optional<Received> received;
+    MessageParseQueue parser;
+    // Stores the message received last and deletes it when its rule says so.
+    // False when the run has to end (a full disk, a lost connection).
+    const auto finish = [&]() {
+        if (!received)
+            return true;
+        const Received r = *received;
+        received.reset();
+        bool stored = false;
+        try {
+            switch (storeTwice(parser.take(), r.rule.mailbox)) {
+            case StoreResult::Stored:
+                stored = true;
+                break;
+            case StoreResult::NotStored:
+                break;
+            case StoreResult::DiskFull:
+                outcome.diskFull = true;
+                break;
+            }
+        } catch (const Error &e) {
+            status(QStringLiteral("Message %1 was not stored: %2")
+                       .arg(r.number)
+                       .arg(e.message().trimmed()));
+        }
+        if (stored)
+            ++outcome.stored;
+        else
+            ++outcome.failed;
+        if (outcome.diskFull) {
+            // Stop at once: every later message would fail the same way.
+            // What was stored stays; nothing more is deleted.
+            m_diskFullText =
+                QStringLiteral("The disk is full: message %1 could not be stored in the "
+                               "folder %2. Checking mail stopped there: the %3 message(s) "
+                               "stored before are kept, and the messages not yet downloaded "
+                               "stay on the server. Please free some disk space and check "
+                               "mail again.")
+                    .arg(QString::number(r.number),
+                         QDir::toNativeSeparators(m_data.programFolder()),
+                         QString::number(outcome.stored));
+            status(m_diskFullText);
+            return false;
+        }
+        return remove(r.number, r.rule, stored);
+    };
+
+    bool ended = false; // the loop was left early; what was received is dealt with
+    for (const HeaderRow &row : std::as_const(m_rows)) {
+        if (m_stopRequested) {
+            // The message being received is still stored.
+            if (finish()) {
+                outcome.stopped = true;
+                status(QStringLiteral("Stopped: %1 message(s) stored; the messages not yet "
+                                      "downloaded stay on the server.")
+                           .arg(outcome.stored));
+            }
+            ended = true;
+            break;
+        }
+        const TransferRule rule = row.ticked ? TransferRule::checkedItems(m_settings)
+                                             : TransferRule::uncheckedItems(m_settings);
+        if (!rule.transfer) {
+            // A message not to be downloaded may be deleted as it is, after
+            // the one before.
+            if (!finish() || !remove(row.number, rule, true)) {
+                ended = true;
+                break;
+            }
+            continue;
+        }
+        std::optional<QByteArray> raw;
+        bool lost = false;
+        try {
+            raw = m_source.retrieve(row.number);
+        } catch (const MessageTooLarge &e) {
+            status(QStringLiteral("Message %1 was skipped and stays on the server: %2")
+                       .arg(QString::number(row.number), e.message()));
+        } catch (const MessageGone &) {
+            status(QStringLiteral("Message %1 is no longer on the server (another program "
+                                  "deleted it): nothing was stored.")
+                       .arg(row.number));
+        } catch (const Error &e) {
+            if (!m_source.isConnected()) {
+                status(QStringLiteral("Connection lost: ") + e.message().trimmed());
+                lost = true;
+            } else {
+                status(QStringLiteral("Message %1 was not stored: %2")
+                           .arg(row.number)
+                           .arg(e.message().trimmed()));
+            }
+        }
+        if (raw)
+            parser.submit(std::move(*raw));
+        // The message before is stored while this one is parsed.
+        if (!finish()) {
+            ended = true;
+            break;
+        }
+        if (lost) {
+            outcome.connectionLost = true;
+            ++outcome.failed;
+            ended = true;
+            break;
+        }
+        if (!raw) {
+            ++outcome.failed; // refused, too large or gone: it stays on the server
+            continue;
+        }
+        received = Received{row.number, rule};
+        // POP3 deletes a message as soon as it is stored, before the next
+        // one is asked for.
+        if (pop && rule.deleteFromServer && !finish()) {
+            ended = true;
+            break;
+        }
     }
+    if (!ended)
+        finish();
 
     if (outcome.connectionLost) {
         // Nothing was deleted: POP3 forgets its DELEs without QUIT, and the

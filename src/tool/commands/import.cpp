@@ -44,6 +44,9 @@ int import(const QStringList &args)
     ReceivedMessageStorer storer(data, settings, dialogs, [](const QString &line) {
         tool::writeOut(line + QLatin1Char('\n'));
     });
+    // Messages are committed in groups; what an import that stops half-way
+    // leaves uncommitted is still in its files.
+    storer.setGroupSize(ReceivedMessageStorer::DefaultGroupSize);
 
     // The files are read twice: once to count their messages, so that an
     // import that stops early can say how far it came.
