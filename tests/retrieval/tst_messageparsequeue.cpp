@@ -1,0 +1,58 @@
+#include "TestMail.h"
+
+#include "retrieval/MessageParseQueue.h"
+#include "retrieval/MessageParser.h"
+
+#include <QTest>
+
+using namespace bf;
+
+// Messages parsed on the queue's thread come out in the order they went in,
+// parsed as MessageParser parses them on the caller's thread.
+class TstMessageParseQueue : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void keepsOrder()
+    {
+        QList<QByteArray> raw;
+        for (int i = 0; i < 60; ++i)
+            raw.append(i % 3 == 0 ? TestMail::withAttachments("With " + QByteArray::number(i), "x",
+                                                              {{"a.pdf", QByteArray(5000, 'a')}})
+                       : i % 3 == 1 ? TestMail::textAndHtml("Html " + QByteArray::number(i), "t",
+                                                            "<html>h</html>")
+                                    : TestMail::plain("Plain " + QByteArray::number(i)));
+        MessageParseQueue queue;
+        // Some ahead of the ones taken, as a run keeps one ahead.
+        qsizetype next = 0;
+        for (; next < 5; ++next)
+            queue.submit(raw[next]);
+        for (qsizetype taken = 0; taken < raw.size(); ++taken) {
+            if (next < raw.size())
+                queue.submit(raw[next++]);
+            const ReceivedMessage parsed = queue.take();
+            const ReceivedMessage expected = MessageParser::parse(raw[taken]);
+            QCOMPARE(parsed.subject, expected.subject);
+            QCOMPARE(parsed.parts.size(), expected.parts.size());
+            for (qsizetype p = 0; p < parsed.parts.size(); ++p) {
+                QCOMPARE(parsed.parts[p].content, expected.parts[p].content);
+                QCOMPARE(parsed.parts[p].text, expected.parts[p].text);
+            }
+            QCOMPARE(parsed.bodyLines, expected.bodyLines);
+        }
+        QCOMPARE(queue.pending(), 0);
+    }
+
+    // A queue destroyed with messages still in it finishes them and ends.
+    void endsWithWorkLeft()
+    {
+        auto queue = std::make_unique<MessageParseQueue>();
+        for (int i = 0; i < 10; ++i)
+            queue->submit(TestMail::plain("left " + QByteArray::number(i)));
+        queue.reset();
+    }
+};
+
+QTEST_GUILESS_MAIN(TstMessageParseQueue)
+#include "tst_messageparsequeue.moc"
