@@ -1,11 +1,12 @@
 #include "MessageParseQueue.h"
 
 #include "retrieval/MessageParser.h"
+#include "retrieval/ReceivedMessageStorer.h"
 
 namespace bf
 {
 
-MessageParseQueue::MessageParseQueue()
+MessageParseQueue::MessageParseQueue(std::function<QDateTime()> now) : m_now(std::move(now))
 {
     // The MIME library is set up once per process, by the first parse; that
     // first parse happens here, on the owner's thread, rather than on two
@@ -24,21 +25,21 @@ MessageParseQueue::~MessageParseQueue()
     m_thread.join();
 }
 
-void MessageParseQueue::submit(QByteArray raw)
+void MessageParseQueue::submit(QByteArray raw, bool headerOnly)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_waiting.push_back(std::move(raw));
+        m_waiting.push_back({std::move(raw), headerOnly});
     }
     ++m_pending;
     m_changed.notify_all();
 }
 
-ReceivedMessage MessageParseQueue::take()
+MessageParseQueue::Parsed MessageParseQueue::take()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_changed.wait(lock, [this] { return !m_parsed.empty(); });
-    ReceivedMessage message = std::move(m_parsed.front());
+    Parsed message = std::move(m_parsed.front());
     m_parsed.pop_front();
     --m_pending;
     return message;
@@ -51,11 +52,18 @@ void MessageParseQueue::run()
         m_changed.wait(lock, [this] { return m_stop || !m_waiting.empty(); });
         if (m_waiting.empty())
             return; // stopped, and nothing left to parse
-        QByteArray raw = std::move(m_waiting.front());
+        Job job = std::move(m_waiting.front());
         m_waiting.pop_front();
         lock.unlock();
-        ReceivedMessage message = MessageParser::parse(raw);
-        raw = QByteArray(); // the bytes are freed on this thread, not under the lock
+        Parsed message;
+        if (job.headerOnly) {
+            message.message = MessageParser::parseHeader(job.raw);
+        } else {
+            message.message = MessageParser::parse(job.raw);
+            if (m_now)
+                message.headerText = ReceivedMessageStorer::headerText(message.message, m_now());
+        }
+        job.raw = QByteArray(); // the bytes are freed on this thread, not under the lock
         lock.lock();
         m_parsed.push_back(std::move(message));
         m_changed.notify_all();

@@ -252,11 +252,10 @@ bool ReceivedMessageStorer::writeAttachmentList(const QString &mailbox, qint64 i
     }
 }
 
-void ReceivedMessageStorer::writeMessage(const ReceivedMessage &message, const QString &mailbox,
-                                         Attempt &attempt)
+void ReceivedMessageStorer::writeMessage(const ReceivedMessage &message, const QString &headers,
+                                         const QString &mailbox, Attempt &attempt)
 {
     const QStringList skipList = readSkipList(m_settings);
-    const QString headers = headerText(message, m_now());
     const QString folder = m_data.attachmentsFolder();
 
     // The rows are written with statements of their own rather than through
@@ -437,6 +436,13 @@ void ReceivedMessageStorer::commit()
 ReceivedMessageStorer::Result ReceivedMessageStorer::store(const ReceivedMessage &message,
                                                            const QString &mailbox)
 {
+    return store(message, mailbox, headerText(message, m_now()));
+}
+
+ReceivedMessageStorer::Result ReceivedMessageStorer::store(const ReceivedMessage &message,
+                                                           const QString &mailbox,
+                                                           const QString &headers)
+{
     Attempt attempt;
     Database &db = m_data.database();
     bool savepoint = false;
@@ -444,7 +450,7 @@ ReceivedMessageStorer::Result ReceivedMessageStorer::store(const ReceivedMessage
         beginGroup();
         db.execute(QStringLiteral("SAVEPOINT received"));
         savepoint = true;
-        writeMessage(message, mailbox, attempt);
+        writeMessage(message, headers, mailbox, attempt);
         db.execute(QStringLiteral("RELEASE received"));
         savepoint = false;
         m_groupFiles += attempt.files;

@@ -83,6 +83,12 @@ public:
     // "Write failed when writing to attachment database! ..." is shown and the
     // message still counts as stored.
     Result store(const ReceivedMessage &message, const QString &mailbox);
+    // The same, with the header block made already (headerText() with the
+    // clock of this storer).
+    Result store(const ReceivedMessage &message, const QString &mailbox, const QString &headerText);
+    // The clock, for making header blocks ahead (it may be called from any
+    // thread).
+    const std::function<QDateTime()> &clock() const { return m_now; }
     // The error text of the last store() that answered NotStored.
     const QString &lastFailure() const { return m_lastFailure; }
 
@@ -119,7 +125,8 @@ private:
         QString attachmentList;
     };
 
-    void writeMessage(const ReceivedMessage &message, const QString &mailbox, Attempt &attempt);
+    void writeMessage(const ReceivedMessage &message, const QString &headers,
+                      const QString &mailbox, Attempt &attempt);
     QString saveFile(const QString &wantedPath, const QByteArray &bytes, bool forceNumber,
                      Attempt &attempt);
     bool writeAttachmentList(const QString &mailbox, qint64 id, const QString &list);

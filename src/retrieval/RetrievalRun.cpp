@@ -95,6 +95,32 @@ RetrievalRun::Listing RetrievalRun::listHeaders()
     for (int i = 1; i <= count; ++i)
         numbers.append(i);
     m_source.expectHeaders(numbers);
+    // Each header is parsed on a thread of its own while the next one is
+    // asked for; its row is added once it is parsed.
+    MessageParseQueue parser;
+    struct Listed {
+        int number;
+        qint64 size;
+    };
+    std::optional<Listed> listed;
+    const auto addRow = [&] {
+        if (!listed)
+            return;
+        const ReceivedMessage parsed = parser.take().message;
+        HeaderRow row;
+        row.number = listed->number;
+        row.from = parsed.fromDisplay();
+        row.subject = parsed.subject;
+        row.date = parsed.date;
+        m_rows.append(row);
+        const int index = int(m_rows.size()) - 1;
+        if (m_hooks.rowChanged)
+            m_hooks.rowChanged(index);
+        m_rows[index].size = listed->size;
+        if (m_hooks.rowChanged)
+            m_hooks.rowChanged(index);
+        listed.reset();
+    };
     for (int i = 1; i <= count; ++i) {
         QByteArray header;
         try {
@@ -104,23 +130,26 @@ RetrievalRun::Listing RetrievalRun::listHeaders()
                 continue; // no row for this message; the others keep their numbers
             // Every header after this one would fail as well: stop rather
             // than pass the rest off as a shorter mailbox.
+            addRow();
             status(QStringLiteral("Connection lost: ") + e.message().trimmed());
             throw;
         }
-        const ReceivedMessage parsed = MessageParser::parseHeader(header);
-        HeaderRow row;
-        row.number = i;
-        row.from = parsed.fromDisplay();
-        row.subject = parsed.subject;
-        row.date = parsed.date;
-        m_rows.append(row);
-        const int index = int(m_rows.size()) - 1;
-        if (m_hooks.rowChanged)
-            m_hooks.rowChanged(index);
-        m_rows[index].size = m_source.size(i);
-        if (m_hooks.rowChanged)
-            m_hooks.rowChanged(index);
+        parser.submitHeader(std::move(header));
+        qint64 size = -1;
+        try {
+            size = m_source.size(i);
+        } catch (const Error &) {
+            // The row of the header read stays, as it did before its size
+            // was asked; the failure ends the listing.
+            addRow();
+            listed = Listed{i, -1};
+            addRow();
+            throw;
+        }
+        addRow();
+        listed = Listed{i, size};
     }
+    addRow();
     status(QStringLiteral("New messages count: ") + QString::number(m_rows.size()));
     return Listing::Listed;
 }
@@ -146,10 +175,10 @@ void RetrievalRun::connectFailed(const Error &e, bool certificate)
 }
 
 RetrievalRun::StoreResult RetrievalRun::storeTwice(const ReceivedMessage &message,
-                                                   const QString &mailbox)
+                                                   const QString &headers, const QString &mailbox)
 {
-    if (m_storer.store(message, mailbox) == ReceivedMessageStorer::Result::Stored ||
-        m_storer.store(message, mailbox) == ReceivedMessageStorer::Result::Stored)
+    if (m_storer.store(message, mailbox, headers) == ReceivedMessageStorer::Result::Stored ||
+        m_storer.store(message, mailbox, headers) == ReceivedMessageStorer::Result::Stored)
         return StoreResult::Stored;
     // A full disk fails every message after this one as well: one message
     // for the run instead of one box per message.
@@ -243,7 +272,7 @@ RetrievalRun::Outcome RetrievalRun::download()
         TransferRule rule;
     };
     std::optional<Received> received;
-    MessageParseQueue parser;
+    MessageParseQueue parser(m_storer.clock());
     // Stores the message received last and deletes it when its rule says so.
     // False when the run has to end (a full disk, a lost connection).
     const auto finish = [&]() {
@@ -253,7 +282,8 @@ RetrievalRun::Outcome RetrievalRun::download()
         received.reset();
         bool stored = false;
         try {
-            switch (storeTwice(parser.take(), r.rule.mailbox)) {
+            const MessageParseQueue::Parsed parsed = parser.take();
+            switch (storeTwice(parsed.message, parsed.headerText, r.rule.mailbox)) {
             case StoreResult::Stored:
                 stored = true;
                 break;

@@ -108,7 +108,8 @@ private:
     enum class StoreResult { Stored, NotStored, DiskFull };
 
     void status(const QString &line);
-    StoreResult storeTwice(const ReceivedMessage &message, const QString &mailbox);
+    StoreResult storeTwice(const ReceivedMessage &message, const QString &headers,
+                           const QString &mailbox);
     void removeMarked(const QList<int> &numbers);
     void connectFailed(const Error &e, bool certificate);
 

@@ -2,6 +2,7 @@
 
 #include "retrieval/MessageParseQueue.h"
 #include "retrieval/MessageParser.h"
+#include "retrieval/ReceivedMessageStorer.h"
 
 #include <QTest>
 
@@ -23,7 +24,8 @@ private slots:
                        : i % 3 == 1 ? TestMail::textAndHtml("Html " + QByteArray::number(i), "t",
                                                             "<html>h</html>")
                                     : TestMail::plain("Plain " + QByteArray::number(i)));
-        MessageParseQueue queue;
+        const auto clock = [] { return QDateTime(QDate(2009, 3, 4), QTime(10, 0), Qt::UTC); };
+        MessageParseQueue queue(clock);
         // Some ahead of the ones taken, as a run keeps one ahead.
         qsizetype next = 0;
         for (; next < 5; ++next)
@@ -31,8 +33,10 @@ private slots:
         for (qsizetype taken = 0; taken < raw.size(); ++taken) {
             if (next < raw.size())
                 queue.submit(raw[next++]);
-            const ReceivedMessage parsed = queue.take();
+            const MessageParseQueue::Parsed result = queue.take();
+            const ReceivedMessage &parsed = result.message;
             const ReceivedMessage expected = MessageParser::parse(raw[taken]);
+            QCOMPARE(result.headerText, ReceivedMessageStorer::headerText(expected, clock()));
             QCOMPARE(parsed.subject, expected.subject);
             QCOMPARE(parsed.parts.size(), expected.parts.size());
             for (qsizetype p = 0; p < parsed.parts.size(); ++p) {
@@ -42,6 +46,23 @@ private slots:
             QCOMPARE(parsed.bodyLines, expected.bodyLines);
         }
         QCOMPARE(queue.pending(), 0);
+    }
+
+    // Header blocks alone, as the header list asks for them, between whole
+    // messages; no header text is made without a clock.
+    void headersAndMessages()
+    {
+        MessageParseQueue queue;
+        const QByteArray one = TestMail::plain("one");
+        queue.submitHeader(one.left(one.indexOf("\r\n\r\n") + 2));
+        queue.submit(TestMail::plain("two"));
+        const MessageParseQueue::Parsed first = queue.take();
+        QCOMPARE(first.message.subject, QStringLiteral("one"));
+        QVERIFY(first.message.bodyLines.isEmpty());
+        const MessageParseQueue::Parsed second = queue.take();
+        QCOMPARE(second.message.subject, QStringLiteral("two"));
+        QVERIFY(!second.message.bodyLines.isEmpty());
+        QVERIFY(second.headerText.isEmpty());
     }
 
     // A queue destroyed with messages still in it finishes them and ends.
