@@ -129,6 +129,16 @@ struct ReceivedMessageStorer::Statements {
     };
     std::map<QString, Mailbox> mailboxes;
     std::unique_ptr<Statement> attachmentList;
+    std::unique_ptr<Statement> savepoint;
+    std::unique_ptr<Statement> release;
+
+    // Runs one of the statements without values, preparing it once.
+    static void run(std::unique_ptr<Statement> &statement, Database &db, const char *sql)
+    {
+        if (!statement)
+            statement = std::make_unique<Statement>(db, QString::fromLatin1(sql));
+        statement->exec();
+    }
 };
 
 // What one attempt at storing a message has written so far, so that a failed
@@ -448,10 +458,10 @@ ReceivedMessageStorer::Result ReceivedMessageStorer::store(const ReceivedMessage
     bool savepoint = false;
     try {
         beginGroup();
-        db.execute(QStringLiteral("SAVEPOINT received"));
+        Statements::run(m_statements->savepoint, db, "SAVEPOINT received");
         savepoint = true;
         writeMessage(message, headers, mailbox, attempt);
-        db.execute(QStringLiteral("RELEASE received"));
+        Statements::run(m_statements->release, db, "RELEASE received");
         savepoint = false;
         m_groupFiles += attempt.files;
         attempt.files.clear(); // the group's now: commit() takes them back on failure
