@@ -3,14 +3,15 @@
 # and IMAP4 (plain and TLS) beside mpop and fetchmail (POP3) and mbsync
 # (IMAP4), on the same real-looking messages in the same run.
 #   bench/fetch.sh [--count N] [--runs R] [--only PROTOCOLS] [--corpus C]
-#                  [--tools T]
+#                  [--tools T] [--baseline TOOL]
 #   (default 2000 messages, best of 3, all of POP3,POP3S,IMAP4,IMAPS, both
 #   corpora mixed,attachments, all tools bfmail,mpop,fetchmail,mbsync)
 # Two corpora (bench_fetch generate): "mixed", mostly text with now and then
 # an attachment, and "attachments", where most messages carry two or three
 # attachments of 5-200 KB, some HTML, some nested multiparts. For each, the
 # time of "bfmail-tool import" of the same files is shown as well: storing
-# alone, without the network.
+# alone, without the network. --baseline names another bfmail-tool (an
+# earlier build, say) to run beside ours in the same run, as "baseline".
 # Every run starts from the same full mailbox; every peer keeps the messages
 # on the server, and so does ours (its checked-items rule keeps a copy), so
 # all do the same work. Ours lists every header first, as the dialog does.
@@ -23,6 +24,7 @@ runs=3
 only=POP3,POP3S,IMAP4,IMAPS
 corpora=mixed,attachments
 tools=bfmail,mpop,fetchmail,mbsync
+baseline=
 while [ $# -gt 0 ]; do
   case "$1" in
     --count) count=$2; shift 2 ;;
@@ -30,6 +32,7 @@ while [ $# -gt 0 ]; do
     --only) only=$2; shift 2 ;;
     --corpus) corpora=$2; shift 2 ;;
     --tools) tools=$2; shift 2 ;;
+    --baseline) baseline=$(realpath "$2"); tools=$tools,baseline; shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -87,7 +90,8 @@ bench() { # protocol tool function args...
 }
 
 # ---- storing alone: bfmail-tool import DIR In FILE... ---------------------------
-import_run() {
+import_run() { # [tool]
+  local tool=${1:-$tool}
   local dir="$work/import"
   rm -rf "$dir"
   mkdir -p "$dir"
@@ -101,7 +105,8 @@ import_run() {
 }
 
 # ---- ours: bfmail-tool fetch DIR ACCOUNT ---------------------------------------
-ours() { # protocol-label is-pop port ssl
+ours() { # protocol-label is-pop port ssl [tool]
+  local tool=${5:-$tool}
   local dir="$work/ours-$1"
   rm -rf "$dir"
   mkdir -p "$dir"
@@ -211,15 +216,20 @@ for corpus in ${corpora//,/ }; do
   "$build/bench/bench_fetch" generate "$work/corpus" "$count" "$corpus"
   sizes+=("$corpus: $(du -sh --apparent-size "$work/corpus" | cut -f1)")
   bench store bfmail import_run
+  bench store baseline import_run "$baseline"
   bench POP3 bfmail ours POP3 1 "$BF_POP3_PORT" 0
+  bench POP3 baseline ours POP3 1 "$BF_POP3_PORT" 0 "$baseline"
   bench POP3 mpop mpop_run POP3 "$BF_POP3_PORT" off
   bench POP3 fetchmail fetchmail_run POP3 "$BF_POP3_PORT" "sslproto ''"
   bench POP3S bfmail ours POP3S 1 "$BF_POP3S_PORT" 1
+  bench POP3S baseline ours POP3S 1 "$BF_POP3S_PORT" 1 "$baseline"
   bench POP3S mpop mpop_run POP3S "$BF_POP3S_PORT" on
   bench POP3S fetchmail fetchmail_run POP3S "$BF_POP3S_PORT" "ssl sslcertck sslcertfile '$BF_CA_FILE'"
   bench IMAP4 bfmail ours IMAP4 0 "$BF_IMAP_PORT" 0
+  bench IMAP4 baseline ours IMAP4 0 "$BF_IMAP_PORT" 0 "$baseline"
   bench IMAP4 mbsync mbsync_run IMAP4 "$BF_IMAP_PORT" None
   bench IMAPS bfmail ours IMAPS 0 "$BF_IMAPS_PORT" 1
+  bench IMAPS baseline ours IMAPS 0 "$BF_IMAPS_PORT" 1 "$baseline"
   bench IMAPS mbsync mbsync_run IMAPS "$BF_IMAPS_PORT" IMAPS
 done
 
