@@ -209,6 +209,19 @@ void RetrievalRun::removeMarked(const QList<int> &numbers)
 
 RetrievalRun::Outcome RetrievalRun::download()
 {
+    // What was stored is committed however the run ends (a refused DELE
+    // ends it with an error), so that the mailbox windows, which may read
+    // through connections of their own, list it.
+    struct CommitAtEnd {
+        ReceivedMessageStorer &storer;
+        ~CommitAtEnd()
+        {
+            try {
+                storer.commit();
+            } catch (...) {
+            }
+        }
+    } commitAtEnd{m_storer};
     Outcome outcome;
     const bool pop = m_source.isPop();
     if (!m_source.isConnected()) {

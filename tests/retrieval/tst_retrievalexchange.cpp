@@ -412,7 +412,7 @@ private slots:
     }
 
     // A refused DELE ends the run: nothing after it was sent ahead, and the
-    // message stays stored.
+    // message stays stored, committed.
     void pop3RefusedDelete()
     {
         const QList<QByteArray> m = messages();
@@ -432,6 +432,7 @@ private slots:
         QCOMPARE(error, QStringLiteral("mailbox locked"));
         QVERIFY(connection.written().endsWith("LIST 2\r\nRETR 1\r\nDELE 1\r\n"));
         QCOMPARE(stored(f), 1);
+        QCOMPARE(committed(f), 1); // committed although the run ended with an error
         QVERIFY(connection.unread().isEmpty());
     }
 
