@@ -404,11 +404,11 @@ bool ReceivedMessageStorer::groupLost(const QString &why)
     if (kept) {
         m_unsyncedFiles += m_groupFiles;
     } else {
-        if (m_groupCount > 0 && m_lost.isEmpty())
-            m_lost = QStringLiteral("%1 message(s) stored before could not be committed and "
-                                    "were taken back: %2")
-                         .arg(m_groupCount)
-                         .arg(why);
+        m_lostCount += m_groupCount;
+        if (m_lost.isEmpty())
+            m_lost = QStringLiteral("Messages stored before could not be committed and were "
+                                    "taken back: ") +
+                     why;
         for (const QString &path : std::as_const(m_groupFiles))
             QFile::remove(path);
         m_nextNumber.clear(); // the names just given back are free again
@@ -470,11 +470,10 @@ ReceivedMessageStorer::Result ReceivedMessageStorer::store(const ReceivedMessage
         if (m_groupCount >= m_groupSize) {
             // When the commit fails this message is lost with the group; it
             // answers NotStored, so only the others count as lost.
-            const bool others = m_groupCount > 1 || !m_lost.isEmpty();
             try {
                 commit();
             } catch (const Error &) {
-                if (!others)
+                if (--m_lostCount == 0)
                     m_lost.clear();
                 throw;
             }

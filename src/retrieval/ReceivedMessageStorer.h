@@ -70,6 +70,9 @@ public:
     void setGroupSize(int messages) { m_groupSize = qMax(1, messages); }
     // Messages stored since the last commit.
     int uncommitted() const { return m_groupCount; }
+    // Messages that answered Stored and were taken back later, because their
+    // group could not be committed (a full disk).
+    int lostMessages() const { return m_lostCount; }
     // Commits the messages stored so far. Throws bf::Error ("write failure")
     // when the engine refuses; the messages of the group are then gone from
     // the store, their files removed, and makeDurable() fails as well.
@@ -154,6 +157,7 @@ private:
     QStringList m_groupFiles;      // the files of those messages
     QList<StoredRows> m_groupRows; // and their rows
     QString m_lost;                // why messages stored earlier were lost, if they were
+    int m_lostCount = 0;           // how many
     std::unique_ptr<Statements> m_statements;
     QSet<QString> m_knownMailboxes;
     QSet<QString> m_madeFolders;

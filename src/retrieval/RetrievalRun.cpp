@@ -318,15 +318,8 @@ RetrievalRun::Outcome RetrievalRun::download()
         if (outcome.diskFull) {
             // Stop at once: every later message would fail the same way.
             // What was stored stays; nothing more is deleted.
-            m_diskFullText =
-                QStringLiteral("The disk is full: message %1 could not be stored in the "
-                               "folder %2. Checking mail stopped there: the %3 message(s) "
-                               "stored before are kept, and the messages not yet downloaded "
-                               "stay on the server. Please free some disk space and check "
-                               "mail again.")
-                    .arg(QString::number(r.number),
-                         QDir::toNativeSeparators(m_data.programFolder()),
-                         QString::number(outcome.stored));
+            m_diskFullNumber = r.number;
+            m_diskFullText = diskFullText(outcome.stored - m_storer.lostMessages());
             status(m_diskFullText);
             return false;
         }
@@ -425,6 +418,9 @@ RetrievalRun::Outcome RetrievalRun::download()
         if (!outcome.diskFull)
             throw;
         // The full disk is the news; without QUIT nothing at all is deleted.
+        // Messages whose commit failed with it were taken back.
+        outcome.stored -= m_storer.lostMessages();
+        m_diskFullText = diskFullText(outcome.stored);
         outcome.deleted = 0;
         outcome.attachmentsSkipped = m_skipped;
         return outcome;
@@ -437,6 +433,16 @@ RetrievalRun::Outcome RetrievalRun::download()
         m_source.disconnect();
     outcome.attachmentsSkipped = m_skipped;
     return outcome;
+}
+
+QString RetrievalRun::diskFullText(int stored) const
+{
+    return QStringLiteral("The disk is full: message %1 could not be stored in the folder %2. "
+                          "Checking mail stopped there: the %3 message(s) stored before are "
+                          "kept, and the messages not yet downloaded stay on the server. Please "
+                          "free some disk space and check mail again.")
+        .arg(QString::number(m_diskFullNumber), QDir::toNativeSeparators(m_data.programFolder()),
+             QString::number(stored));
 }
 
 RetrievalRun::Outcome RetrievalRun::getAndDelete()

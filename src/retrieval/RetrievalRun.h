@@ -124,7 +124,10 @@ private:
     bool m_stageMark = false;
     bool m_skipped = false;
     bool m_stopRequested = false;
-    QString m_diskFullText; // the message of a run stopped by a full disk
+    QString diskFullText(int stored) const;
+
+    QString m_diskFullText;   // the message of a run stopped by a full disk
+    int m_diskFullNumber = 0; // the message that found the disk full
 };
 
 } // namespace bf

@@ -669,6 +669,7 @@ private slots:
         QCOMPARE(store(TestMail::withAttachments("Two", "x", {{"two.txt", "2"}})),
                  ReceivedMessageStorer::Result::Stored);
         QVERIFY_THROWS_EXCEPTION(Error, m_storer->makeDurable());
+        QCOMPARE(m_storer->lostMessages(), 1);
         QCOMPARE(committed(), 1);
         QCOMPARE(files(), QStringList({QStringLiteral("two.txt")}));
         QVERIFY_THROWS_EXCEPTION(Error, m_storer->makeDurable()); // and stays failed
