@@ -185,7 +185,7 @@ std::optional<FetchedMessage> Pop3Client::readRetrieved()
         if (inHeader && line.isEmpty())
             inHeader = false;
         else
-            (inHeader ? message.header : message.body) += line + "\r\n";
+            (inHeader ? message.header : message.body).append(line).append("\r\n");
     });
     if (!whole)
         throw tooLargeError(m_messageLimit);

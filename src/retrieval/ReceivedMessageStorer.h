@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace bf
 {
@@ -30,11 +31,21 @@ struct MailMessage;
 // ("Skip attachment: " lines go to the status sink). Attachment file names
 // come from the sender and are made safe before use (AttachmentFileName).
 //
-// A message is stored whole or not at all: the rows are written in one
-// transaction, committed only after every file has been saved, and when
-// anything fails the transaction is rolled back and the files written for
+// A message is stored whole or not at all: its rows are written inside a
+// savepoint of their own, released only after every file has been saved, and
+// when anything fails the savepoint is rolled back and the files written for
 // the message are removed again. So a message that answers NotStored (or
 // throws) has left nothing behind, and may stay on the server.
+//
+// Messages are committed in groups (setGroupSize): the transaction holds up
+// to that many messages and is committed when it is full, by commit() and by
+// makeDurable(). One commit for many messages spares the engine writing the
+// same pages to its log again and again. Nothing outside may rely on a
+// message before it is committed: a caller deletes mail on a server only
+// after makeDurable(). When the engine gives up a whole transaction (it may,
+// on a full disk), the messages stored in it before are written once more;
+// only when that fails too are they taken back with their files, and
+// makeDurable() then fails, so the caller deletes nothing on the server.
 class ReceivedMessageStorer
 {
 public:
@@ -43,8 +54,29 @@ public:
 
     ReceivedMessageStorer(TDataForm &data, Settings &settings, Dialogs &dialogs, StatusSink status);
 
+    ~ReceivedMessageStorer();
+    ReceivedMessageStorer(const ReceivedMessageStorer &) = delete;
+    ReceivedMessageStorer &operator=(const ReceivedMessageStorer &) = delete;
+
     // The clock written as the Date of a message that has none.
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+
+    // A group of messages that makes the commits rare enough not to matter,
+    // and small enough that the engine's log stays small.
+    static constexpr int DefaultGroupSize = 200;
+
+    // How many messages one commit holds; 1 (the default) commits every
+    // message as it is stored.
+    void setGroupSize(int messages) { m_groupSize = qMax(1, messages); }
+    // Messages stored since the last commit.
+    int uncommitted() const { return m_groupCount; }
+    // Messages that answered Stored and were taken back later, because their
+    // group could not be committed (a full disk).
+    int lostMessages() const { return m_lostCount; }
+    // Commits the messages stored so far. Throws bf::Error ("write failure")
+    // when the engine refuses; the messages of the group are then gone from
+    // the store, their files removed, and makeDurable() fails as well.
+    void commit();
 
     // Stores the message into the named mailbox. A failure whose text holds
     // "write failure" (the store's, or a file that could not be written, as on
@@ -54,16 +86,23 @@ public:
     // "Write failed when writing to attachment database! ..." is shown and the
     // message still counts as stored.
     Result store(const ReceivedMessage &message, const QString &mailbox);
+    // The same, with the header block made already (headerText() with the
+    // clock of this storer).
+    Result store(const ReceivedMessage &message, const QString &mailbox, const QString &headerText);
+    // The clock, for making header blocks ahead (it may be called from any
+    // thread).
+    const std::function<QDateTime()> &clock() const { return m_now; }
     // The error text of the last store() that answered NotStored.
     const QString &lastFailure() const { return m_lastFailure; }
 
     // The ID of the last message stored.
     qint64 lastId() const { return m_lastId; }
 
-    // Makes everything stored so far durable: the attachment files and the
-    // folder that holds them are synced, then the store. Called before the
-    // server is told to delete anything. Throws bf::Error when the disk
-    // refuses ("write failure").
+    // Makes everything stored so far durable: commits, then the attachment
+    // files and the folder that holds them are synced, then the store.
+    // Called before the server is told to delete anything. Throws bf::Error
+    // when the disk refuses ("write failure"), or when messages stored
+    // earlier were lost with a transaction the engine gave up.
     void makeDurable();
 
     // The header block ("Hdrs") of a received message: the received header
@@ -77,11 +116,32 @@ public:
 
 private:
     struct Attempt;
+    struct Statements;
+    // The rows one message was stored with.
+    struct StoredRows {
+        QString mailbox;
+        qint64 id = 0;
+        QString headers;
+        QString body;
+        bool hasAttachments = false;
+        bool listWritten = false;
+        QString attachmentList;
+    };
 
-    void writeMessage(const ReceivedMessage &message, const QString &mailbox, Attempt &attempt);
+    void writeMessage(const ReceivedMessage &message, const QString &headers,
+                      const QString &mailbox, Attempt &attempt);
     QString saveFile(const QString &wantedPath, const QByteArray &bytes, bool forceNumber,
                      Attempt &attempt);
     bool writeAttachmentList(const QString &mailbox, qint64 id, const QString &list);
+    void beginGroup();
+    // True while the transaction of the group is open in the engine.
+    bool groupAlive() const;
+    // The engine gave up the transaction: the messages of the group are
+    // written once more; when that fails as well, their files go and the loss
+    // is remembered for makeDurable().
+    // True when the messages were kept.
+    bool groupLost(const QString &why);
+    bool writeGroupAgain();
 
     TDataForm &m_data;
     Settings &m_settings;
@@ -91,6 +151,14 @@ private:
     std::function<QDateTime()> m_now;
     qint64 m_lastId = -1;
     QStringList m_unsyncedFiles;
+    int m_groupSize = 1;
+    int m_groupCount = 0; // messages stored in the open transaction
+    bool m_groupOpen = false;
+    QStringList m_groupFiles;      // the files of those messages
+    QList<StoredRows> m_groupRows; // and their rows
+    QString m_lost;                // why messages stored earlier were lost, if they were
+    int m_lostCount = 0;           // how many
+    std::unique_ptr<Statements> m_statements;
     QSet<QString> m_knownMailboxes;
     QSet<QString> m_madeFolders;
     QHash<QString, int> m_nextNumber; // per base name: where the search for a free one starts

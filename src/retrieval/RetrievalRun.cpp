@@ -5,13 +5,14 @@
 #include "protocols/CertificateRefused.h"
 #include "protocols/FetchedMessage.h"
 #include "retrieval/MailSource.h"
+#include "retrieval/MessageParseQueue.h"
 #include "retrieval/MessageParser.h"
 #include "retrieval/TransferRule.h"
 #include "store/TDataForm.h"
 
 #include <QDir>
 
-#include <utility>
+#include <optional>
 
 namespace bf
 {
@@ -40,6 +41,9 @@ RetrievalRun::RetrievalRun(MailSource &source, TDataForm &data, Settings &settin
       m_hooks(std::move(hooks)),
       m_storer(data, settings, dialogs, [this](const QString &line) { status(line); })
 {
+    // The messages of a run are committed in groups; the server is told to
+    // delete them only once they are durable (close(), download()).
+    m_storer.setGroupSize(ReceivedMessageStorer::DefaultGroupSize);
     m_source.setConnectedHandler([this] {
         if (m_hooks.beep)
             m_hooks.beep();
@@ -91,6 +95,32 @@ RetrievalRun::Listing RetrievalRun::listHeaders()
     for (int i = 1; i <= count; ++i)
         numbers.append(i);
     m_source.expectHeaders(numbers);
+    // Each header is parsed on a thread of its own while the next one is
+    // asked for; its row is added once it is parsed.
+    MessageParseQueue parser;
+    struct Listed {
+        int number;
+        qint64 size;
+    };
+    std::optional<Listed> listed;
+    const auto addRow = [&] {
+        if (!listed)
+            return;
+        const ReceivedMessage parsed = parser.take().message;
+        HeaderRow row;
+        row.number = listed->number;
+        row.from = parsed.fromDisplay();
+        row.subject = parsed.subject;
+        row.date = parsed.date;
+        m_rows.append(row);
+        const int index = int(m_rows.size()) - 1;
+        if (m_hooks.rowChanged)
+            m_hooks.rowChanged(index);
+        m_rows[index].size = listed->size;
+        if (m_hooks.rowChanged)
+            m_hooks.rowChanged(index);
+        listed.reset();
+    };
     for (int i = 1; i <= count; ++i) {
         QByteArray header;
         try {
@@ -100,23 +130,26 @@ RetrievalRun::Listing RetrievalRun::listHeaders()
                 continue; // no row for this message; the others keep their numbers
             // Every header after this one would fail as well: stop rather
             // than pass the rest off as a shorter mailbox.
+            addRow();
             status(QStringLiteral("Connection lost: ") + e.message().trimmed());
             throw;
         }
-        const ReceivedMessage parsed = MessageParser::parseHeader(header);
-        HeaderRow row;
-        row.number = i;
-        row.from = parsed.fromDisplay();
-        row.subject = parsed.subject;
-        row.date = parsed.date;
-        m_rows.append(row);
-        const int index = int(m_rows.size()) - 1;
-        if (m_hooks.rowChanged)
-            m_hooks.rowChanged(index);
-        m_rows[index].size = m_source.size(i);
-        if (m_hooks.rowChanged)
-            m_hooks.rowChanged(index);
+        parser.submitHeader(std::move(header));
+        qint64 size = -1;
+        try {
+            size = m_source.size(i);
+        } catch (const Error &) {
+            // The row of the header read stays, as it did before its size
+            // was asked; the failure ends the listing.
+            addRow();
+            listed = Listed{i, -1};
+            addRow();
+            throw;
+        }
+        addRow();
+        listed = Listed{i, size};
     }
+    addRow();
     status(QStringLiteral("New messages count: ") + QString::number(m_rows.size()));
     return Listing::Listed;
 }
@@ -141,13 +174,11 @@ void RetrievalRun::connectFailed(const Error &e, bool certificate)
     close();
 }
 
-RetrievalRun::StoreResult RetrievalRun::storeTwice(QByteArray raw, const QString &mailbox)
+RetrievalRun::StoreResult RetrievalRun::storeTwice(const ReceivedMessage &message,
+                                                   const QString &headers, const QString &mailbox)
 {
-    // The text is let go once parsed: a large message is not held while it
-    // is stored.
-    const ReceivedMessage message = MessageParser::parse(std::exchange(raw, QByteArray()));
-    if (m_storer.store(message, mailbox) == ReceivedMessageStorer::Result::Stored ||
-        m_storer.store(message, mailbox) == ReceivedMessageStorer::Result::Stored)
+    if (m_storer.store(message, mailbox, headers) == ReceivedMessageStorer::Result::Stored ||
+        m_storer.store(message, mailbox, headers) == ReceivedMessageStorer::Result::Stored)
         return StoreResult::Stored;
     // A full disk fails every message after this one as well: one message
     // for the run instead of one box per message.
@@ -178,6 +209,19 @@ void RetrievalRun::removeMarked(const QList<int> &numbers)
 
 RetrievalRun::Outcome RetrievalRun::download()
 {
+    // What was stored is committed however the run ends (a refused DELE
+    // ends it with an error), so that the mailbox windows, which may read
+    // through connections of their own, list it.
+    struct CommitAtEnd {
+        ReceivedMessageStorer &storer;
+        ~CommitAtEnd()
+        {
+            try {
+                storer.commit();
+            } catch (...) {
+            }
+        }
+    } commitAtEnd{m_storer};
     Outcome outcome;
     const bool pop = m_source.isPop();
     if (!m_source.isConnected()) {
@@ -209,91 +253,151 @@ RetrievalRun::Outcome RetrievalRun::download()
     m_source.expectMessages(retrieved, deleted);
 
     QList<int> toMark;
-    for (const HeaderRow &row : std::as_const(m_rows)) {
-        if (m_stopRequested) {
-            outcome.stopped = true;
-            status(QStringLiteral("Stopped: %1 message(s) stored; the messages not yet "
-                                  "downloaded stay on the server.")
-                       .arg(outcome.stored));
-            break;
-        }
-        const TransferRule rule = row.ticked ? TransferRule::checkedItems(m_settings)
-                                             : TransferRule::uncheckedItems(m_settings);
-        bool stored = true; // a message not to be downloaded may be deleted as it is
-        if (rule.transfer) {
-            try {
-                std::optional<QByteArray> raw = m_source.retrieve(row.number);
-                stored = false;
-                if (raw) {
-                    switch (storeTwice(std::move(*raw), rule.mailbox)) {
-                    case StoreResult::Stored:
-                        stored = true;
-                        break;
-                    case StoreResult::NotStored:
-                        break;
-                    case StoreResult::DiskFull:
-                        outcome.diskFull = true;
-                        break;
-                    }
-                }
-            } catch (const MessageTooLarge &e) {
-                stored = false;
-                status(QStringLiteral("Message %1 was skipped and stays on the server: %2")
-                           .arg(QString::number(row.number), e.message()));
-            } catch (const MessageGone &) {
-                stored = false;
-                status(QStringLiteral("Message %1 is no longer on the server (another program "
-                                      "deleted it): nothing was stored.")
-                           .arg(row.number));
-            } catch (const Error &e) {
-                stored = false;
-                if (!m_source.isConnected()) {
-                    status(QStringLiteral("Connection lost: ") + e.message().trimmed());
-                    outcome.connectionLost = true;
-                    ++outcome.failed;
-                    break;
-                }
-                status(QStringLiteral("Message %1 was not stored: %2")
-                           .arg(row.number)
-                           .arg(e.message().trimmed()));
-            }
-            if (stored)
-                ++outcome.stored;
-            else
-                ++outcome.failed;
-            if (outcome.diskFull) {
-                // Stop at once: every later message would fail the same way.
-                // What was stored stays; nothing more is deleted.
-                m_diskFullText =
-                    QStringLiteral("The disk is full: message %1 could not be stored in the "
-                                   "folder %2. Checking mail stopped there: the %3 message(s) "
-                                   "stored before are kept, and the messages not yet downloaded "
-                                   "stay on the server. Please free some disk space and check "
-                                   "mail again.")
-                        .arg(QString::number(row.number),
-                             QDir::toNativeSeparators(m_data.programFolder()),
-                             QString::number(outcome.stored));
-                status(m_diskFullText);
-                break;
-            }
-        }
+    // Deletes a message on the server, once it is stored, when its rule says
+    // so: POP3 at once (the server carries it out at QUIT, which waits for
+    // the store to be durable), IMAP4 all together at the end. False when
+    // the connection was lost.
+    const auto remove = [&](int number, const TransferRule &rule, bool stored) {
         if (!rule.deleteFromServer || !stored)
-            continue;
+            return true;
         if (pop) {
             try {
-                m_source.deleteMessage(row.number);
+                m_source.deleteMessage(number);
             } catch (const Error &e) {
                 if (m_source.isConnected())
                     throw;
                 status(QStringLiteral("Connection lost: ") + e.message().trimmed());
                 outcome.connectionLost = true;
-                break;
+                return false;
             }
         } else {
-            toMark.append(row.number);
+            toMark.append(number);
         }
         ++outcome.deleted;
+        return true;
+    };
+
+    // A message is parsed on a thread of its own while the next one is
+    // retrieved and the one before is stored: the message received last
+    // waits here until the next one is on its way.
+    struct Received {
+        int number;
+        TransferRule rule;
+    };
+    std::optional<Received> received;
+    MessageParseQueue parser(m_storer.clock());
+    // Stores the message received last and deletes it when its rule says so.
+    // False when the run has to end (a full disk, a lost connection).
+    const auto finish = [&]() {
+        if (!received)
+            return true;
+        const Received r = *received;
+        received.reset();
+        bool stored = false;
+        try {
+            const MessageParseQueue::Parsed parsed = parser.take();
+            switch (storeTwice(parsed.message, parsed.headerText, r.rule.mailbox)) {
+            case StoreResult::Stored:
+                stored = true;
+                break;
+            case StoreResult::NotStored:
+                break;
+            case StoreResult::DiskFull:
+                outcome.diskFull = true;
+                break;
+            }
+        } catch (const Error &e) {
+            status(QStringLiteral("Message %1 was not stored: %2")
+                       .arg(r.number)
+                       .arg(e.message().trimmed()));
+        }
+        if (stored)
+            ++outcome.stored;
+        else
+            ++outcome.failed;
+        if (outcome.diskFull) {
+            // Stop at once: every later message would fail the same way.
+            // What was stored stays; nothing more is deleted.
+            m_diskFullNumber = r.number;
+            m_diskFullText = diskFullText(outcome.stored - m_storer.lostMessages());
+            status(m_diskFullText);
+            return false;
+        }
+        return remove(r.number, r.rule, stored);
+    };
+
+    bool ended = false; // the loop was left early; what was received is dealt with
+    for (const HeaderRow &row : std::as_const(m_rows)) {
+        if (m_stopRequested) {
+            // The message being received is still stored.
+            if (finish()) {
+                outcome.stopped = true;
+                status(QStringLiteral("Stopped: %1 message(s) stored; the messages not yet "
+                                      "downloaded stay on the server.")
+                           .arg(outcome.stored));
+            }
+            ended = true;
+            break;
+        }
+        const TransferRule rule = row.ticked ? TransferRule::checkedItems(m_settings)
+                                             : TransferRule::uncheckedItems(m_settings);
+        if (!rule.transfer) {
+            // A message not to be downloaded may be deleted as it is, after
+            // the one before.
+            if (!finish() || !remove(row.number, rule, true)) {
+                ended = true;
+                break;
+            }
+            continue;
+        }
+        std::optional<QByteArray> raw;
+        bool lost = false;
+        try {
+            raw = m_source.retrieve(row.number);
+        } catch (const MessageTooLarge &e) {
+            status(QStringLiteral("Message %1 was skipped and stays on the server: %2")
+                       .arg(QString::number(row.number), e.message()));
+        } catch (const MessageGone &) {
+            status(QStringLiteral("Message %1 is no longer on the server (another program "
+                                  "deleted it): nothing was stored.")
+                       .arg(row.number));
+        } catch (const Error &e) {
+            if (!m_source.isConnected()) {
+                status(QStringLiteral("Connection lost: ") + e.message().trimmed());
+                lost = true;
+            } else {
+                status(QStringLiteral("Message %1 was not stored: %2")
+                           .arg(row.number)
+                           .arg(e.message().trimmed()));
+            }
+        }
+        if (raw)
+            parser.submit(std::move(*raw));
+        // The message before is stored while this one is parsed.
+        if (!finish()) {
+            ended = true;
+            break;
+        }
+        if (lost) {
+            outcome.connectionLost = true;
+            ++outcome.failed;
+            ended = true;
+            break;
+        }
+        if (!raw) {
+            ++outcome.failed; // refused, too large or gone: it stays on the server
+            continue;
+        }
+        received = Received{row.number, rule};
+        // POP3 deletes a message as soon as it is stored, before the next
+        // one is asked for.
+        if (pop && rule.deleteFromServer && !finish()) {
+            ended = true;
+            break;
+        }
     }
+    if (!ended)
+        finish();
 
     if (outcome.connectionLost) {
         // Nothing was deleted: POP3 forgets its DELEs without QUIT, and the
@@ -314,6 +418,9 @@ RetrievalRun::Outcome RetrievalRun::download()
         if (!outcome.diskFull)
             throw;
         // The full disk is the news; without QUIT nothing at all is deleted.
+        // Messages whose commit failed with it were taken back.
+        outcome.stored -= m_storer.lostMessages();
+        m_diskFullText = diskFullText(outcome.stored);
         outcome.deleted = 0;
         outcome.attachmentsSkipped = m_skipped;
         return outcome;
@@ -326,6 +433,16 @@ RetrievalRun::Outcome RetrievalRun::download()
         m_source.disconnect();
     outcome.attachmentsSkipped = m_skipped;
     return outcome;
+}
+
+QString RetrievalRun::diskFullText(int stored) const
+{
+    return QStringLiteral("The disk is full: message %1 could not be stored in the folder %2. "
+                          "Checking mail stopped there: the %3 message(s) stored before are "
+                          "kept, and the messages not yet downloaded stay on the server. Please "
+                          "free some disk space and check mail again.")
+        .arg(QString::number(m_diskFullNumber), QDir::toNativeSeparators(m_data.programFolder()),
+             QString::number(stored));
 }
 
 RetrievalRun::Outcome RetrievalRun::getAndDelete()

@@ -108,7 +108,8 @@ private:
     enum class StoreResult { Stored, NotStored, DiskFull };
 
     void status(const QString &line);
-    StoreResult storeTwice(QByteArray raw, const QString &mailbox);
+    StoreResult storeTwice(const ReceivedMessage &message, const QString &headers,
+                           const QString &mailbox);
     void removeMarked(const QList<int> &numbers);
     void connectFailed(const Error &e, bool certificate);
 
@@ -123,7 +124,10 @@ private:
     bool m_stageMark = false;
     bool m_skipped = false;
     bool m_stopRequested = false;
-    QString m_diskFullText; // the message of a run stopped by a full disk
+    QString diskFullText(int stored) const;
+
+    QString m_diskFullText;   // the message of a run stopped by a full disk
+    int m_diskFullNumber = 0; // the message that found the disk full
 };
 
 } // namespace bf

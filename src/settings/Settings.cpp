@@ -3,14 +3,30 @@
 #include "common/Error.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <climits>
 
+#include <sys/stat.h>
+
 namespace bf {
+
+// The size (-1 when there is no file) and the modification time, in
+// nanoseconds, of the file: what tells whether it changed since it was read.
+// One stat call, since settings are read for every message stored.
+static void fileStamp(const QString &path, qint64 *size, qint64 *time)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        *size = -1;
+        *time = 0;
+        return;
+    }
+    *size = qint64(st.st_size);
+    *time = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
 
 static constexpr int MaxValueLength = 2047;
 static const QByteArray Utf8Bom("\xEF\xBB\xBF");
@@ -19,9 +35,9 @@ Settings::Settings(const QString &path) : m_path(path) {}
 
 void Settings::load() const
 {
-    const QFileInfo info(m_path);
-    const qint64 size = info.exists() ? info.size() : -1;
-    const QDateTime time = info.exists() ? info.lastModified() : QDateTime();
+    qint64 size;
+    qint64 time;
+    fileStamp(m_path, &size, &time);
     if (size == m_loadedSize && time == m_loadedTime)
         return;
     m_lines.clear();
@@ -204,9 +220,7 @@ void Settings::save()
         throw Error(QStringLiteral("Unable to write to %1").arg(m_path));
     }
     m_latin1 = latin1;
-    const QFileInfo info(m_path);
-    m_loadedSize = info.size();
-    m_loadedTime = info.lastModified();
+    fileStamp(m_path, &m_loadedSize, &m_loadedTime);
 }
 
 const Settings::SectionIndex *Settings::findSection(const QString &name) const

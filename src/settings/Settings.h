@@ -121,7 +121,7 @@ private:
     mutable QHash<QString, SectionIndex> m_sections; // by folded name
     mutable bool m_latin1 = false;  // the file was read as Latin-1
     mutable bool m_bom = false;     // the file began with a UTF-8 byte-order mark
-    mutable QDateTime m_loadedTime;
+    mutable qint64 m_loadedTime = 0; // modification time in nanoseconds
     mutable qint64 m_loadedSize = -2;
     mutable bool m_unreadable = false;
     mutable QString m_problem;

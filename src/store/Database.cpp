@@ -420,6 +420,11 @@ void Database::commit()
     }
 }
 
+bool Database::engineInTransaction() const
+{
+    return m_db && sqlite3_get_autocommit(m_db) == 0;
+}
+
 void Database::rollback()
 {
     if (m_depth == 0)

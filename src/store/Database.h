@@ -139,6 +139,10 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const { return m_depth > 0; }
+    // True while the engine holds a transaction open. The engine may give up
+    // a transaction on its own after some errors (a full disk): then this
+    // says no while inTransaction() still says yes.
+    bool engineInTransaction() const;
 
     // Checkpoints the log into the file and syncs it to disk.
     void sync();

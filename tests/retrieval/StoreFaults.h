@@ -42,7 +42,10 @@ inline void failNextInserts(bf::Database &db, const QString &table, int count)
 // A disk that is full: the store may not grow by a single page more.
 inline void fillDisk(bf::Database &db)
 {
-    db.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    // Inside a transaction (messages committed in groups) the log cannot be
+    // checkpointed; the clamp holds all the same.
+    if (!db.engineInTransaction())
+        db.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     db.execute(QStringLiteral("PRAGMA max_page_count = 1")); // clamps to the pages in use
 }
 

@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sqlite3.h>
+
 #include <memory>
 
 using namespace bf;
@@ -564,6 +566,113 @@ private slots:
         m_storer->makeDurable();
         // A second connection sees the committed row in the main file.
         QCOMPARE(rows().size(), 1);
+    }
+
+    // The number of messages another connection sees: only what was committed.
+    int committed()
+    {
+        Database other;
+        other.open(m_data->databasePath(), Database::OpenMode::MustExist,
+                   Database::Access::ReadOnly);
+        Statement st(other, QStringLiteral("SELECT COUNT(*) FROM InMBX"));
+        st.step();
+        return int(st.integer(0));
+    }
+
+    // Messages are committed in groups: none is visible outside before its
+    // group is full or makeDurable() is called, every one afterwards.
+    void groupCommits()
+    {
+        m_storer->setGroupSize(3);
+        for (int i = 1; i <= 4; ++i) {
+            QCOMPARE(store(TestMail::withAttachments("M" + QByteArray::number(i), "x",
+                                                     {{"a.txt", "a"}})),
+                     ReceivedMessageStorer::Result::Stored);
+            QCOMPARE(m_storer->uncommitted(), i % 3);
+            QCOMPARE(committed(), i < 3 ? 0 : 3);
+        }
+        QCOMPARE(rows().size(), 4); // this connection sees its own rows
+        m_storer->makeDurable();
+        QCOMPARE(committed(), 4);
+        QCOMPARE(attachmentRows().size(), 4);
+        QCOMPARE(files().size(), 4);
+    }
+
+    // A message that fails inside a group takes back only itself: the ones
+    // before it in the group stay, and are committed later.
+    void failureInsideGroupKeepsTheOthers()
+    {
+        m_storer->setGroupSize(10);
+        QCOMPARE(store(TestMail::withAttachments("One", "x", {{"one.txt", "1"}})),
+                 ReceivedMessageStorer::Result::Stored);
+        StoreFaults::failNextInserts(m_data->database(), QStringLiteral("InMBX"), 1);
+        QCOMPARE(store(TestMail::withAttachments("Two", "x", {{"two.txt", "2"}})),
+                 ReceivedMessageStorer::Result::NotStored);
+        m_storer->makeDurable();
+        QCOMPARE(committed(), 1);
+        QCOMPARE(files(), QStringList({QStringLiteral("one.txt")}));
+    }
+
+    // The engine gives up the whole transaction of a group (as it may on a
+    // full disk): the messages stored in it before are written again, so
+    // nothing the caller was told is stored goes missing.
+    void lostGroupIsWrittenAgain_data()
+    {
+        QTest::addColumn<bool>("diskFull");
+        QTest::newRow("full disk") << true;
+        QTest::newRow("rolled back") << false;
+    }
+    void lostGroupIsWrittenAgain()
+    {
+        QFETCH(bool, diskFull);
+        m_storer->setGroupSize(10);
+        QCOMPARE(store(TestMail::withAttachments("One", "x", {{"one.txt", "1"}})),
+                 ReceivedMessageStorer::Result::Stored);
+        QCOMPARE(store(TestMail::textAndHtml("Two", "t", "<html>h</html>")),
+                 ReceivedMessageStorer::Result::Stored);
+        const QByteArray big(300000, 'b');
+        const QByteArray raw = TestMail::withAttachments("Big", big, {{"big.bin", big}});
+        if (diskFull) {
+            StoreFaults::fillDisk(m_data->database());
+            QCOMPARE(store(raw), ReceivedMessageStorer::Result::NotStored);
+            StoreFaults::freeDisk(m_data->database());
+        } else {
+            // Another piece of code rolls back everything on this connection.
+            sqlite3_exec(m_data->database().handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+            QCOMPARE(store(raw), ReceivedMessageStorer::Result::Stored);
+        }
+        m_storer->makeDurable();
+        const QList<Row> stored = rows();
+        QCOMPARE(stored.size(), diskFull ? 2 : 3);
+        QCOMPARE(stored[0].id, 1);
+        QCOMPARE(stored[1].msg, QStringLiteral("[+++Cannot displ html: *htmlEmail1.html*+++]\r\n"));
+        QCOMPARE(attachmentRows().mid(0, 2),
+                 QStringList({QStringLiteral("1|In|one.txt\r\n"),
+                              QStringLiteral("2|In|htmlEmail1.html\r\n")}));
+        QCOMPARE(committed(), stored.size());
+        QStringList expected = {QStringLiteral("htmlEmail1.html"), QStringLiteral("one.txt")};
+        if (!diskFull)
+            expected.prepend(QStringLiteral("big.bin"));
+        QCOMPARE(files(), expected);
+    }
+
+    // When the group cannot be written again either, its messages and files
+    // are taken back, and makeDurable() fails: the caller must not delete
+    // anything on the server.
+    void lostGroupFailsMakeDurable()
+    {
+        m_storer->setGroupSize(10);
+        QCOMPARE(store(TestMail::withAttachments("One", "x", {{"one.txt", "1"}})),
+                 ReceivedMessageStorer::Result::Stored);
+        sqlite3_exec(m_data->database().handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        StoreFaults::failNextInserts(m_data->database(), QStringLiteral("InMBX"), 1);
+        QCOMPARE(store(TestMail::withAttachments("Two", "x", {{"two.txt", "2"}})),
+                 ReceivedMessageStorer::Result::Stored);
+        QVERIFY_THROWS_EXCEPTION(Error, m_storer->makeDurable());
+        QCOMPARE(m_storer->lostMessages(), 1);
+        QCOMPARE(committed(), 1);
+        QCOMPARE(files(), QStringList({QStringLiteral("two.txt")}));
+        QVERIFY_THROWS_EXCEPTION(Error, m_storer->makeDurable()); // and stays failed
     }
 
     // Without a text part, or with a blank one, the message's own lines are the body.

@@ -317,6 +317,71 @@ private slots:
         QVERIFY(connection.unread().isEmpty());
     }
 
+    // The messages another connection sees: the committed ones.
+    static int committed(Fixture &f)
+    {
+        Database other;
+        other.open(f.data.databasePath(), Database::OpenMode::MustExist,
+                   Database::Access::ReadOnly);
+        Statement st(other, QStringLiteral("SELECT COUNT(*) FROM InMBX"));
+        st.step();
+        return int(st.integer(0));
+    }
+
+    // Messages are committed in groups, yet nothing is deleted on the server
+    // before its message is committed: POP3 carries out its DELEs at QUIT,
+    // which goes out only once all three are committed; IMAP4 flags them
+    // with the STORE, which waits for the commit as well.
+    void deletionWaitsForCommit_data()
+    {
+        QTest::addColumn<bool>("pop");
+        QTest::newRow("POP3") << true;
+        QTest::newRow("IMAP4") << false;
+    }
+    void deletionWaitsForCommit()
+    {
+        QFETCH(bool, pop);
+        const QList<QByteArray> m = messages();
+        QByteArray server;
+        if (pop) {
+            server = pop3Listed(m);
+            for (int i = 0; i < 3; ++i)
+                server += "+OK\r\n" + m[i] + ".\r\n+OK\r\n";
+        } else {
+            server = "* OK ready\r\nC1 OK\r\n* 3 EXISTS\r\nC2 OK\r\n";
+            for (int i = 0; i < 3; ++i)
+                server += "* " + QByteArray::number(i + 1) + " FETCH (RFC822.HEADER " +
+                          literal(headerOf(m[i]) + "\r\n") + ")\r\nC" + QByteArray::number(3 + i) +
+                          " OK\r\n";
+            for (int i = 0; i < 3; ++i)
+                server += "* " + QByteArray::number(i + 1) + " FETCH (RFC822 " + literal(m[i]) +
+                          ")\r\nC" + QByteArray::number(6 + i) + " OK\r\n";
+            server +=
+                "C9 OK\r\nC10 OK\r\nC11 OK\r\nC12 OK\r\n"; // STORE, CAPABILITY, EXPUNGE, LOGOUT
+        }
+        Fixture f;
+        WriteLog connection(server, [&] { return committed(f); });
+        std::unique_ptr<MailSource> source;
+        if (pop)
+            source = std::make_unique<Pop3Source>(connection, popAccount());
+        else
+            source = std::make_unique<Imap4Source>(
+                connection, IncomingServer{false, QStringLiteral("h"), 143, false,
+                                           QStringLiteral("u"), QStringLiteral("p")});
+        RetrievalRun run(*source, f.data, f.settings, f.dialogs, {});
+        QCOMPARE(run.listHeaders(), RetrievalRun::Listing::Listed);
+        f.dialogs.expectInformation(QStringLiteral("Operation complete"));
+        run.getAndDelete();
+        QCOMPARE(committed(f), 3);
+        QVERIFY(connection.unread().isEmpty());
+        const QByteArray last = pop ? "QUIT\r\n" : "C9 STORE 1,2,3 +FLAGS.SILENT (\\Deleted)\r\n";
+        const qsizetype at = connection.writes.indexOf(last);
+        QVERIFY(at >= 0);
+        QCOMPARE(connection.storedAtWrite[at], 3);
+        // Nothing had been committed while the messages came in: one group.
+        QCOMPARE(connection.storedAtWrite[at - 1], 0);
+    }
+
     // More messages than the window: the replies still pair up.
     void pop3LongPipeline()
     {
@@ -347,7 +412,7 @@ private slots:
     }
 
     // A refused DELE ends the run: nothing after it was sent ahead, and the
-    // message stays stored.
+    // message stays stored, committed.
     void pop3RefusedDelete()
     {
         const QList<QByteArray> m = messages();
@@ -367,6 +432,7 @@ private slots:
         QCOMPARE(error, QStringLiteral("mailbox locked"));
         QVERIFY(connection.written().endsWith("LIST 2\r\nRETR 1\r\nDELE 1\r\n"));
         QCOMPARE(stored(f), 1);
+        QCOMPARE(committed(f), 1); // committed although the run ended with an error
         QVERIFY(connection.unread().isEmpty());
     }
 

@@ -264,7 +264,9 @@ private slots:
 
     // A full disk during the store stops the run at once, with one message
     // naming the folder: what was stored stays (and is deleted on the
-    // server), the rest stays on the server and is not even asked for.
+    // server), the rest stays on the server. IMAP4 fetches one message ahead
+    // of the one being stored (it is parsed meanwhile), so the disk fills
+    // when message 3 is fetched there; none after it is asked for.
     void diskFullStopsAtOnce_data()
     {
         QTest::addColumn<bool>("pop");
@@ -282,7 +284,7 @@ private slots:
         auto run = makeRun(source);
         run->listHeaders();
         source.beforeCommand = [&](const QString &command) {
-            if (command == QLatin1String(pop ? "RETR 2" : "FETCH 2"))
+            if (command == QLatin1String(pop ? "RETR 2" : "FETCH 3"))
                 StoreFaults::fillDisk(m_data->database());
         };
         const QString text =
@@ -304,8 +306,8 @@ private slots:
                  pop ? QStringList({QStringLiteral("RETR 1"), QStringLiteral("DELE 1"),
                                     QStringLiteral("RETR 2"), QStringLiteral("QUIT")})
                      : QStringList({QStringLiteral("FETCH 1"), QStringLiteral("FETCH 2"),
-                                    QStringLiteral("STORE 1"), QStringLiteral("EXPUNGE 1"),
-                                    QStringLiteral("LOGOUT")}));
+                                    QStringLiteral("FETCH 3"), QStringLiteral("STORE 1"),
+                                    QStringLiteral("EXPUNGE 1"), QStringLiteral("LOGOUT")}));
         QCOMPARE(m_status.count(text), 1);
     }
 

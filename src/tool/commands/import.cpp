@@ -46,6 +46,9 @@ int import(const QStringList &args)
     ReceivedMessageStorer storer(data, settings, dialogs, [](const QString &line) {
         tool::writeOut(line + QLatin1Char('\n'));
     });
+    // Messages are committed in groups; what an import that stops half-way
+    // leaves uncommitted is still in its files.
+    storer.setGroupSize(ReceivedMessageStorer::DefaultGroupSize);
 
     // The files are read twice: once to count their messages, so that an
     // import that stops early can say how far it came.
@@ -99,7 +102,13 @@ int import(const QStringList &args)
                 if (storer.store(message, mailbox) == ReceivedMessageStorer::Result::Stored ||
                     storer.store(message, mailbox) == ReceivedMessageStorer::Result::Stored) {
                     ++stored;
-                    continue;
+                    if (storer.lostMessages() == 0)
+                        continue;
+                    // The commit of a group failed: the store refuses writes.
+                    reason = storer.lastFailure();
+                    tool::writeErr(reason);
+                    stopped = true;
+                    break;
                 }
                 // The store refused the write twice: the next message would
                 // fare no better.
@@ -114,13 +123,18 @@ int import(const QStringList &args)
                 break;
         }
     }
+    const int lostBefore = storer.lostMessages();
     try {
         storer.makeDurable();
     } catch (const Error &e) {
-        if (e.message() != reason) // the same full disk need not be told twice
+        if (!stopped) // the same full disk need not be told twice
             tool::writeErr(e.message());
         ++failed;
+        stopped = stopped || storer.lostMessages() > lostBefore;
     }
+    // Messages of a group whose commit failed were taken back.
+    stored -= storer.lostMessages();
+    failed += storer.lostMessages();
     tool::writeOut(QStringLiteral("Imported %1 of %2 message(s) into %3.\n")
                        .arg(stored)
                        .arg(total)
