@@ -43,7 +43,7 @@ private slots:
                 QCOMPARE(parsed.parts[p].content, expected.parts[p].content);
                 QCOMPARE(parsed.parts[p].text, expected.parts[p].text);
             }
-            QCOMPARE(parsed.bodyLines, expected.bodyLines);
+            QCOMPARE(parsed.body, expected.body);
         }
         QCOMPARE(queue.pending(), 0);
     }
@@ -58,10 +58,10 @@ private slots:
         queue.submit(TestMail::plain("two"));
         const MessageParseQueue::Parsed first = queue.take();
         QCOMPARE(first.message.subject, QStringLiteral("one"));
-        QVERIFY(first.message.bodyLines.isEmpty());
+        QVERIFY(first.message.body.isEmpty());
         const MessageParseQueue::Parsed second = queue.take();
         QCOMPARE(second.message.subject, QStringLiteral("two"));
-        QVERIFY(!second.message.bodyLines.isEmpty());
+        QVERIFY(!second.message.body.isEmpty());
         QVERIFY(second.headerText.isEmpty());
     }
 
