@@ -7,6 +7,7 @@
 // user's data folder (see ProgramFolder). A mailto link opens a new message.
 #include "app/StartupFigures.h"
 #include "common/Dialogs.h"
+#include "common/MemoryArenas.h"
 #include "common/ui/IconTheme.h"
 #include "common/ui/SingleInstance.h"
 #include "common/ui/WidgetDialogs.h"
@@ -22,6 +23,7 @@
 
 int main(int argc, char **argv)
 {
+    bf::shareOneMemoryArena();
     QApplication app(argc, argv);
     QApplication::setApplicationName(bf::applicationTitle());
     QApplication::setDesktopFileName(QStringLiteral("brightfern-mail"));

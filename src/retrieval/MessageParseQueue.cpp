@@ -3,6 +3,8 @@
 #include "retrieval/MessageParser.h"
 #include "retrieval/ReceivedMessageStorer.h"
 
+#include <utility>
+
 namespace bf
 {
 
@@ -56,14 +58,16 @@ void MessageParseQueue::run()
         m_waiting.pop_front();
         lock.unlock();
         Parsed message;
+        // The bytes are let go as soon as they are parsed (on this thread, not
+        // under the lock), so a large message is not held while its header
+        // text is made.
         if (job.headerOnly) {
-            message.message = MessageParser::parseHeader(job.raw);
+            message.message = MessageParser::parseHeader(std::exchange(job.raw, QByteArray()));
         } else {
-            message.message = MessageParser::parse(job.raw);
+            message.message = MessageParser::parse(std::exchange(job.raw, QByteArray()));
             if (m_now)
                 message.headerText = ReceivedMessageStorer::headerText(message.message, m_now());
         }
-        job.raw = QByteArray(); // the bytes are freed on this thread, not under the lock
         lock.lock();
         m_parsed.push_back(std::move(message));
         m_changed.notify_all();

@@ -2,6 +2,7 @@
 // scripting, trials and benchmarks.
 #include "ToolCommand.h"
 #include "common/Error.h"
+#include "common/MemoryArenas.h"
 #include "settings/ProgramFolder.h"
 
 #include <QCoreApplication>
@@ -67,6 +68,7 @@ static int help()
 
 int main(int argc, char **argv)
 {
+    bf::shareOneMemoryArena();
     // Laying out pages needs fonts, so "print" runs as a GUI application,
     // without a window system unless one is asked for.
     std::unique_ptr<QCoreApplication> application;
