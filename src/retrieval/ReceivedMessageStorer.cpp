@@ -201,7 +201,7 @@ void ReceivedMessageStorer::writeMessage(const ReceivedMessage &message, const Q
                                          Attempt &attempt)
 {
     const QStringList skipList = readSkipList(m_settings);
-    const QString headers = headerText(message, m_now());
+    QByteArray headers = HeaderBlockGenerator::generateUtf8(toMailMessage(message), m_now());
     const QString folder = m_data.attachmentsFolder();
 
     // The rows are written with statements of their own rather than through
@@ -234,8 +234,14 @@ void ReceivedMessageStorer::writeMessage(const ReceivedMessage &message, const Q
     const QString tableName = Database::quoteIdentifier(mailboxTableName(mailbox));
     Statement insert(db, QStringLiteral("INSERT INTO ") + tableName +
                              QStringLiteral(" (READ, Hdrs, Msg, HasAttc) VALUES (?1, ?2, ?3, ?4)"));
-    insert.bind(1, qint64(MessageRecord::Unread)).bind(2, headers).bind(3, body);
+    insert.bind(1, qint64(MessageRecord::Unread))
+        .bindUtf8(2, std::exchange(headers, QByteArray()))
+        .bind(3, body);
     insert.bind(4, qint64(tally >= 1 ? 1 : 0));
+    // The statement holds the body as UTF-8 until it is done: the text itself
+    // is let go before the engine makes its record of it, so that a large
+    // message is not held three times at once.
+    body = QString();
     insert.exec();
     const qint64 rowId = db.lastInsertRowId();
     Statement readId(db, QStringLiteral("SELECT ID FROM ") + tableName +
