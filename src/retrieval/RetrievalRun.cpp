@@ -103,7 +103,9 @@ RetrievalRun::Listing RetrievalRun::listHeaders()
             status(QStringLiteral("Connection lost: ") + e.message().trimmed());
             throw;
         }
-        const ReceivedMessage parsed = MessageParser::parseHeader(header);
+        // The header is handed over, as only the parsed fields are kept.
+        const ReceivedMessage parsed =
+            MessageParser::parseHeader(std::exchange(header, QByteArray()));
         HeaderRow row;
         row.number = i;
         row.from = parsed.fromDisplay();
