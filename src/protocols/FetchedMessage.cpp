@@ -5,22 +5,19 @@ namespace bf
 
 FetchedMessage FetchedMessage::split(const QByteArray &text)
 {
-    // The empty line is found first and each part taken in one piece: a
-    // header of a million lines is not gathered line by line.
     FetchedMessage message;
     qsizetype start = 0;
     while (start < text.size()) {
         const qsizetype newline = text.indexOf('\n', start);
         const qsizetype end = newline < 0 ? text.size() : newline + 1;
-        const QByteArrayView line = QByteArrayView(text).sliced(start, end - start);
+        const QByteArray line = text.mid(start, end - start);
         if (line == "\r\n" || line == "\n") {
-            message.header = text.left(start);
             message.body = text.mid(end);
             return message;
         }
+        message.header += line;
         start = end;
     }
-    message.header = text;
     return message;
 }
 
