@@ -95,10 +95,15 @@ template <typename Lines> QString valuesOf(Lines lines, const QString &name)
             value += QLatin1Char(' ');
             value += trimmed(lines.take());
         }
-        if (!first)
+        if (first) {
+            // Taken over, not copied, when it needs no trimming: a To header
+            // may hold a quarter of a million addresses.
+            result = trimmedName(value);
+            first = false;
+        } else {
             result += QLatin1String("\r\n");
-        first = false;
-        result += trimmed(value);
+            result += trimmed(value);
+        }
     }
     return trimmedName(result);
 }
