@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+#include <utility>
+
 namespace bf
 {
 
@@ -23,7 +25,18 @@ struct FetchedMessage {
     static QString sizeText(qint64 bytes);
 
     // The whole message text again: header, empty line, body.
-    QByteArray text() const { return header + "\r\n" + body; }
+    QByteArray text() const & { return header + "\r\n" + body; }
+    // The same from a message that is done with: the header grows into the
+    // whole text where it lies, so a large message is not held twice more.
+    QByteArray text() &&
+    {
+        QByteArray whole = std::move(header);
+        whole.reserve(whole.size() + 2 + body.size());
+        whole += "\r\n";
+        whole += body;
+        body = QByteArray();
+        return whole;
+    }
 
     // Splits message text at its first empty line (CR LF or a lone LF); text
     // without an empty line is all header.

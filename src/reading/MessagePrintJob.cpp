@@ -10,13 +10,17 @@
 namespace bf
 {
 
-MessagePrintJob MessagePrintJob::forMessage(const QString &caption, const QStringList &headerLines,
-                                            const QStringList &bodyLines, const QString &htmlBuffer)
+namespace
+{
+
+// The job for a message whose header summary is already made.
+MessagePrintJob messageJob(const QString &caption, QStringList summary,
+                           const QStringList &bodyLines, const QString &htmlBuffer)
 {
     MessagePrintJob job;
     job.title = caption;
     job.header = caption;
-    job.lines = MessageText::headerSummary(headerLines);
+    job.lines = std::move(summary);
     const QString body = bodyLines.join(QStringLiteral("\r\n"));
     if (MessageRecord::isHtmlBody(body)) {
         static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
@@ -30,6 +34,20 @@ MessagePrintJob MessagePrintJob::forMessage(const QString &caption, const QStrin
         job.lines += bodyLines;
     }
     return job;
+}
+
+} // namespace
+
+MessagePrintJob MessagePrintJob::forMessage(const QString &caption, const QStringList &headerLines,
+                                            const QStringList &bodyLines, const QString &htmlBuffer)
+{
+    return messageJob(caption, MessageText::headerSummary(headerLines), bodyLines, htmlBuffer);
+}
+
+MessagePrintJob MessagePrintJob::forMessage(const QString &caption, const QString &headerText,
+                                            const QStringList &bodyLines, const QString &htmlBuffer)
+{
+    return messageJob(caption, MessageText::headerSummary(headerText), bodyLines, htmlBuffer);
 }
 
 MessagePrintJob MessagePrintJob::forComposer(const QString &from, const QString &subject,

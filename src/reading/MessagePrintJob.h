@@ -44,6 +44,9 @@ struct MessagePrintJob {
     // window's caption is the title and the centred header.
     static MessagePrintJob forMessage(const QString &caption, const QStringList &headerLines,
                                       const QStringList &bodyLines, const QString &htmlBuffer);
+    // The same for a header block given as its text.
+    static MessagePrintJob forMessage(const QString &caption, const QString &headerText,
+                                      const QStringList &bodyLines, const QString &htmlBuffer);
 
     // The composer's job for its body lines: "Print preview of document - "
     // and the subject as title; the From text, " - ", the subject, " - " and

@@ -6,34 +6,115 @@
 namespace bf::MessageText
 {
 
-static bool isContinuation(const QString &line)
+namespace
+{
+
+bool isContinuation(QStringView line)
 {
     return !line.isEmpty() && (line.at(0) == QLatin1Char(' ') || line.at(0) == QLatin1Char('\t'));
 }
 
-QString headerValues(const QStringList &headerLines, const QString &name)
+// Without blanks and control characters at either end, as trimmedName.
+QStringView trimmed(QStringView text)
 {
-    QStringList values;
-    for (qsizetype i = 0; i < headerLines.size(); ++i) {
-        const QString &line = headerLines.at(i);
-        const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon < 0 || QStringView(line).left(colon).compare(name, Qt::CaseInsensitive) != 0)
-            continue;
-        QStringList pieces{trimmedName(line.mid(colon + 1))};
-        while (i + 1 < headerLines.size() && isContinuation(headerLines.at(i + 1)))
-            pieces.append(trimmedName(headerLines.at(++i)));
-        values.append(trimmedName(pieces.join(QLatin1Char(' '))));
-    }
-    return trimmedName(values.join(QLatin1String("\r\n")));
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text.at(start).unicode() <= 0x20)
+        ++start;
+    while (end > start && text.at(end - 1).unicode() <= 0x20)
+        --end;
+    return text.mid(start, end - start);
 }
 
-QStringList headerSummary(const QStringList &headerLines)
+// The lines of a header block given as lines.
+class ListLines
+{
+public:
+    explicit ListLines(const QStringList &lines) : m_lines(lines) {}
+    bool atEnd() const { return m_next >= m_lines.size(); }
+    QStringView peek() const { return m_lines.at(m_next); }
+    QStringView take() { return m_lines.at(m_next++); }
+
+private:
+    const QStringList &m_lines;
+    qsizetype m_next = 0;
+};
+
+// The lines of a header block given as its text, cut as splitLines cuts
+// them, one at a time: a block of a million lines is not held again as a
+// million strings.
+class TextLines
+{
+public:
+    explicit TextLines(QStringView text) : m_text(text) { cut(); }
+    bool atEnd() const { return m_start >= m_text.size(); }
+    QStringView peek() const { return m_text.mid(m_start, m_end - m_start); }
+    QStringView take()
+    {
+        const QStringView line = peek();
+        m_start = m_end;
+        if (m_start < m_text.size()) {
+            // Past the line end: CR LF, a lone CR or a lone LF.
+            if (m_text.at(m_start) == QLatin1Char('\r') && m_start + 1 < m_text.size() &&
+                m_text.at(m_start + 1) == QLatin1Char('\n'))
+                ++m_start;
+            ++m_start;
+        }
+        cut();
+        return line;
+    }
+
+private:
+    void cut()
+    {
+        m_end = m_start;
+        while (m_end < m_text.size() && m_text.at(m_end) != QLatin1Char('\r') &&
+               m_text.at(m_end) != QLatin1Char('\n'))
+            ++m_end;
+    }
+
+    QStringView m_text;
+    qsizetype m_start = 0;
+    qsizetype m_end = 0;
+};
+
+// headerValues over either kind of lines. The pieces and values are joined
+// as they come, without a list of them: a To header may be folded over a
+// quarter of a million lines.
+template <typename Lines> QString valuesOf(Lines lines, const QString &name)
+{
+    QString result;
+    bool first = true;
+    while (!lines.atEnd()) {
+        const QStringView line = lines.take();
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon < 0 || line.left(colon).compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        QString value = trimmed(line.mid(colon + 1)).toString();
+        while (!lines.atEnd() && isContinuation(lines.peek())) {
+            value += QLatin1Char(' ');
+            value += trimmed(lines.take());
+        }
+        if (first) {
+            // Taken over, not copied, when it needs no trimming: a To header
+            // may hold a quarter of a million addresses.
+            result = trimmedName(value);
+            first = false;
+        } else {
+            result += QLatin1String("\r\n");
+            result += trimmed(value);
+        }
+    }
+    return trimmedName(result);
+}
+
+template <typename Lines> QStringList summaryOf(const Lines &headerLines)
 {
     // Shown decoded; the address lists stay readable as address lists, as
     // replying takes them over.
     using TextDecoding::Value;
     const auto shown = [&headerLines](const char *name, Value kind) {
-        return TextDecoding::decodeHeaderValue(headerValues(headerLines, QString::fromLatin1(name)),
+        return TextDecoding::decodeHeaderValue(valuesOf(headerLines, QString::fromLatin1(name)),
                                                kind);
     };
     // The values of several lines are joined by CR LF, so one label can stand
@@ -63,6 +144,28 @@ QStringList headerSummary(const QStringList &headerLines)
         add(QStringLiteral("Cc: ") + cc);
     lines.append(QString());
     return lines;
+}
+
+} // namespace
+
+QString headerValues(const QStringList &headerLines, const QString &name)
+{
+    return valuesOf(ListLines(headerLines), name);
+}
+
+QString headerValues(QStringView headerText, const QString &name)
+{
+    return valuesOf(TextLines(headerText), name);
+}
+
+QStringList headerSummary(const QStringList &headerLines)
+{
+    return summaryOf(ListLines(headerLines));
+}
+
+QStringList headerSummary(const QString &headerText)
+{
+    return summaryOf(TextLines(headerText));
 }
 
 QString recipients(const QStringList &paneLines)

@@ -13,6 +13,9 @@ namespace bf::MessageText
 // are joined by one blank; the values of several lines are joined by CR LF and
 // the result is trimmed. Empty when no line has that name.
 QString headerValues(const QStringList &headerLines, const QString &name);
+// The same, in a header block given as its text (lines cut as splitLines
+// cuts them).
+QString headerValues(QStringView headerText, const QString &name);
 
 // The short header summary the viewer shows above a body:
 //   From: ...   (or: Warning: No "From" field found)
@@ -25,6 +28,9 @@ QString headerValues(const QStringList &headerLines, const QString &name);
 // (RFC 2047) are replaced by their text (TextDecoding::decodeHeaderValue).
 // Never fails.
 QStringList headerSummary(const QStringList &headerLines);
+// The same, for a header block given as its text (lines cut as splitLines
+// cuts them), without a string for each of its lines.
+QStringList headerSummary(const QString &headerText);
 
 // The recipients of a shown message, read from the viewer's lines as Reply to
 // all expects them: the text after "To: " on the first line that holds

@@ -52,7 +52,7 @@ ShownMessage MessageViewer::show(const QString &mailbox, const QString &id, int 
     if (!row)
         return shown; // The row is gone (deleted elsewhere): show nothing, write nothing.
     shown.found = true;
-    shown.headerLines = splitLines(row->hdrs);
+    shown.headerText = row->hdrs;
     shown.bodyLines = splitLines(row->msg);
 
     if (update == StatusUpdate::Store) {
@@ -67,10 +67,10 @@ ShownMessage MessageViewer::show(const QString &mailbox, const QString &id, int 
         MessageRecord::attachmentList(m_data, trimmedName(mailbox), row->id));
 
     if (m_settings.readBool(QStringLiteral("ApplOptions"), QStringLiteral("AllHeaders"), false)) {
-        shown.paneLines = shown.headerLines;
+        shown.paneLines = splitLines(shown.headerText);
         shown.paneLines.append(QString());
     } else {
-        shown.paneLines = MessageText::headerSummary(shown.headerLines);
+        shown.paneLines = MessageText::headerSummary(shown.headerText);
     }
 
     if (MessageRecord::looksLikeHtml(row->msg))

@@ -15,9 +15,10 @@ struct ShownMessage {
     // False when the message's row no longer exists: the pane is then empty,
     // the strip hidden, and nothing was written to the store.
     bool found = false;
-    // The stored header block and body, split into lines; printing, replying
-    // and forwarding work from these.
-    QStringList headerLines;
+    // The stored header block as one text (a block may hold a million lines)
+    // and the body split into lines; printing, replying and forwarding work
+    // from these.
+    QString headerText;
     QStringList bodyLines;
     // The HTML text of the message when it had one (received HTML or the
     // saved file its marker names); printing converts it again.

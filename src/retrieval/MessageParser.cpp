@@ -687,7 +687,9 @@ ReceivedMessage parseBytes(const QByteArray &input, bool headerOnly)
     QByteArray owned;
     QByteArrayView raw = QByteArrayView(input).sliced(afterMboxSeparator(input));
     if (headerOnly && !raw.endsWith("\n\n") && !raw.endsWith("\r\n\r\n")) {
-        owned = raw.toByteArray() + (raw.endsWith('\n') ? "\n" : "\n\n");
+        owned.reserve(raw.size() + 2);
+        owned.append(raw);
+        owned.append(raw.endsWith('\n') ? "\n" : "\n\n");
         raw = owned;
     }
 
@@ -755,8 +757,11 @@ ReceivedMessage MessageParser::parse(const QByteArray &raw)
     return parseBytes(raw, false);
 }
 
-ReceivedMessage MessageParser::parseHeader(const QByteArray &header)
+ReceivedMessage MessageParser::parseHeader(QByteArray header)
 {
+    const QByteArrayView raw = QByteArrayView(header).sliced(afterMboxSeparator(header));
+    if (!raw.endsWith("\n\n") && !raw.endsWith("\r\n\r\n"))
+        header.append(raw.endsWith('\n') ? "\n" : "\n\n");
     return parseBytes(header, true);
 }
 

@@ -40,7 +40,9 @@ public:
     static ReceivedMessage parse(const QByteArray &raw);
 
     // A header block alone, as TOP n 0 and FETCH RFC822.HEADER deliver it.
-    static ReceivedMessage parseHeader(const QByteArray &header);
+    // Given the bytes to keep (moved in), a large header block gets its empty
+    // line where it lies rather than in a copy.
+    static ReceivedMessage parseHeader(QByteArray header);
 };
 
 } // namespace bf

@@ -48,16 +48,16 @@ ShownMessage SearchResultViewer::show(const QString &mailbox, const QString &id)
 
     ShownMessage shown;
     shown.found = true;
-    shown.headerLines = splitLines(row->hdrs);
+    shown.headerText = row->hdrs;
     shown.bodyLines = splitLines(row->msg);
     shown.htmlBuffer = row->msg;
     shown.attachments = MessageRecord::attachmentEntries(
         MessageRecord::attachmentList(m_data, trimmedName(mailbox), row->id));
     if (m_settings.readBool(QStringLiteral("ApplOptions"), QStringLiteral("AllHeaders"), false)) {
-        shown.paneLines = shown.headerLines;
+        shown.paneLines = splitLines(shown.headerText);
         shown.paneLines.append(QString());
     } else {
-        shown.paneLines = MessageText::headerSummary(shown.headerLines);
+        shown.paneLines = MessageText::headerSummary(shown.headerText);
     }
 
     const QString path = QDir(m_data.programFolder()).filePath(MessageViewer::temporaryHtmlName());

@@ -10,16 +10,17 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <algorithm>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-namespace bf {
+namespace bf
+{
 
 // ---- Statement ---------------------------------------------------------------
 
@@ -28,7 +29,8 @@ Statement::Statement(Database &db, const QString &sql) : m_db(db)
     if (!db.handle())
         throw Error(QStringLiteral("The database is not open (read failure)."));
     const QByteArray text = sql.toUtf8();
-    const int rc = sqlite3_prepare_v2(db.handle(), text.constData(), int(text.size()), &m_stmt, nullptr);
+    const int rc =
+        sqlite3_prepare_v2(db.handle(), text.constData(), int(text.size()), &m_stmt, nullptr);
     if (rc != SQLITE_OK) {
         // A statement that cannot even be prepared (its table is gone, say)
         // failed as what it was meant to do: an INSERT, UPDATE or DELETE that
@@ -50,7 +52,10 @@ Statement::Statement(Database &db, const QString &sql) : m_db(db)
     }
 }
 
-Statement::~Statement() { sqlite3_finalize(m_stmt); }
+Statement::~Statement()
+{
+    sqlite3_finalize(m_stmt);
+}
 
 Statement &Statement::bind(int index, const QString &value)
 {
@@ -67,6 +72,15 @@ Statement &Statement::bind(int index, const QString &value)
     return *this;
 }
 
+Statement &Statement::bindUtf8(int index, QByteArray utf8)
+{
+    m_bound.append(std::move(utf8));
+    const QByteArray &bytes = m_bound.constLast();
+    sqlite3_bind_text(m_stmt, index, bytes.isEmpty() ? "" : bytes.constData(), int(bytes.size()),
+                      SQLITE_STATIC);
+    return *this;
+}
+
 Statement &Statement::bind(int index, qint64 value)
 {
     sqlite3_bind_int64(m_stmt, index, value);
@@ -76,16 +90,26 @@ Statement &Statement::bind(int index, qint64 value)
 Statement &Statement::bind(int index, const QVariant &value)
 {
     switch (value.typeId()) {
-    case QMetaType::UnknownType: sqlite3_bind_null(m_stmt, index); break;
-    case QMetaType::Bool: sqlite3_bind_int64(m_stmt, index, value.toBool() ? 1 : 0); break;
+    case QMetaType::UnknownType:
+        sqlite3_bind_null(m_stmt, index);
+        break;
+    case QMetaType::Bool:
+        sqlite3_bind_int64(m_stmt, index, value.toBool() ? 1 : 0);
+        break;
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Long:
-    case QMetaType::Short: sqlite3_bind_int64(m_stmt, index, value.toLongLong()); break;
-    case QMetaType::Double: sqlite3_bind_double(m_stmt, index, value.toDouble()); break;
-    default: bind(index, value.toString()); break;
+    case QMetaType::Short:
+        sqlite3_bind_int64(m_stmt, index, value.toLongLong());
+        break;
+    case QMetaType::Double:
+        sqlite3_bind_double(m_stmt, index, value.toDouble());
+        break;
+    default:
+        bind(index, value.toString());
+        break;
     }
     return *this;
 }
@@ -115,7 +139,10 @@ void Statement::reset()
     m_bound.clear();
 }
 
-int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
 
 QString Statement::columnName(int i) const
 {
@@ -125,10 +152,14 @@ QString Statement::columnName(int i) const
 QVariant Statement::value(int i) const
 {
     switch (sqlite3_column_type(m_stmt, i)) {
-    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(m_stmt, i)));
-    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(m_stmt, i));
-    case SQLITE_NULL: return QVariant();
-    default: return QVariant(text(i));
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(m_stmt, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt, i));
+    case SQLITE_NULL:
+        return QVariant();
+    default:
+        return QVariant(text(i));
     }
 }
 
@@ -138,11 +169,20 @@ QString Statement::text(int i) const
     return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, i)) : QString();
 }
 
-qint64 Statement::integer(int i) const { return sqlite3_column_int64(m_stmt, i); }
+qint64 Statement::integer(int i) const
+{
+    return sqlite3_column_int64(m_stmt, i);
+}
 
-bool Statement::isNull(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }
+bool Statement::isNull(int i) const
+{
+    return sqlite3_column_type(m_stmt, i) == SQLITE_NULL;
+}
 
-int Statement::type(int i) const { return sqlite3_column_type(m_stmt, i); }
+int Statement::type(int i) const
+{
+    return sqlite3_column_type(m_stmt, i);
+}
 
 bool Statement::boolean(int i) const
 {
@@ -168,7 +208,10 @@ std::string_view Statement::utf8(int i) const
 
 // ---- Database ----------------------------------------------------------------
 
-Database::~Database() { close(); }
+Database::~Database()
+{
+    close();
+}
 
 bool Database::isWritable(const QString &path)
 {
@@ -187,8 +230,8 @@ QString Database::repairCommand(const QString &folder)
     for (const QChar c : quoted)
         safe = safe && (c.isLetterOrNumber() || plain.contains(c));
     if (!safe)
-        quoted = QLatin1Char('\'') + quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"))
-                 + QLatin1Char('\'');
+        quoted = QLatin1Char('\'') + quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''")) +
+                 QLatin1Char('\'');
     return QStringLiteral("bfmail-tool repair ") + quoted;
 }
 
@@ -224,7 +267,8 @@ QString Database::damageMarkerPath(const QString &path)
 // marker then says nothing about it.
 static QByteArray fileIdentity(const QString &path)
 {
-    struct stat st{};
+    struct stat st {
+    };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return QByteArray();
     return "inode=" + QByteArray::number(quint64(st.st_ino));
@@ -274,8 +318,10 @@ static sqlite3 *openConnection(const QString &path, int flags, bool immutable, i
     sqlite3 *db = nullptr;
     QByteArray name = path.toUtf8();
     if (immutable) {
-        name = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded).toUtf8()
-               + "?immutable=1";
+        name = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())
+                   .toString(QUrl::FullyEncoded)
+                   .toUtf8() +
+               "?immutable=1";
         flags |= SQLITE_OPEN_URI;
     }
     *rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
@@ -291,8 +337,8 @@ void Database::open(const QString &path, OpenMode mode, Access access)
     const bool exists = QFileInfo::exists(path);
     if (!exists && mode == OpenMode::MustExist)
         throw Error(QStringLiteral("Could not find file '%1'.").arg(path));
-    const bool readOnly = access == Access::ReadOnly
-                          || (access == Access::Auto && exists && !isWritable(path));
+    const bool readOnly =
+        access == Access::ReadOnly || (access == Access::Auto && exists && !isWritable(path));
     int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     if (!exists && !readOnly)
         flags |= SQLITE_OPEN_CREATE;
@@ -305,12 +351,14 @@ void Database::open(const QString &path, OpenMode mode, Access access)
         sqlite3 *db = openConnection(path, flags, immutable, &rc);
         if (rc != SQLITE_OK) {
             const int sysErr = db ? sqlite3_system_errno(db) : 0;
-            const QString msg = sysErr != 0 ? QString::fromLocal8Bit(std::strerror(sysErr))
-                                            : QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+            const QString msg =
+                sysErr != 0 ? QString::fromLocal8Bit(std::strerror(sysErr))
+                            : QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
             sqlite3_close(db);
             if (!immutable && mayBeImmutable)
                 continue;
-            throw Error(QStringLiteral("Cannot open the database '%1': %2 (read failure).").arg(path, msg));
+            throw Error(
+                QStringLiteral("Cannot open the database '%1': %2 (read failure).").arg(path, msg));
         }
         m_db = db;
         m_path = path;
@@ -330,8 +378,8 @@ void Database::open(const QString &path, OpenMode mode, Access access)
             const bool damage = m_damaged;
             const int primary = sqlite3_errcode(m_db) & 0xff;
             close();
-            if (!immutable && mayBeImmutable && !damage
-                && (primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY))
+            if (!immutable && mayBeImmutable && !damage &&
+                (primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY))
                 continue;
             if (damage)
                 throw;
@@ -379,8 +427,9 @@ void Database::execute(const QString &sql)
 
 bool Database::tableExists(const QString &name)
 {
-    Statement st(*this, QStringLiteral(
-                            "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE"));
+    Statement st(*this,
+                 QStringLiteral(
+                     "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE"));
     st.bind(1, name);
     return st.step();
 }
@@ -388,7 +437,8 @@ bool Database::tableExists(const QString &name)
 QStringList Database::tableNames()
 {
     QStringList names;
-    Statement st(*this, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"));
+    Statement st(*this,
+                 QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"));
     while (st.step())
         names.append(st.text(0));
     return names;
@@ -439,7 +489,8 @@ void Database::sync()
         return;
     int logFrames = 0;
     int done = 0;
-    const int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_FULL, &logFrames, &done);
+    const int rc =
+        sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_FULL, &logFrames, &done);
     if (rc != SQLITE_OK && rc != SQLITE_BUSY)
         fail(rc, true, QStringLiteral("sync"));
     if (rc == SQLITE_OK && done >= logFrames)
@@ -457,7 +508,10 @@ void Database::sync()
         fail(SQLITE_IOERR, true, QStringLiteral("sync"));
 }
 
-qint64 Database::lastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }
+qint64 Database::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
 
 // The engine does not always keep the system's reason for a failed write (a
 // write cut short, a reason lost to a later call). Then the likely cause is
@@ -466,10 +520,11 @@ qint64 Database::lastInsertRowId() const { return sqlite3_last_insert_rowid(m_db
 static int likelyCause(const QString &path, int primary)
 {
     const QFileInfo info(path);
-    struct statvfs fs{};
-    if (primary == SQLITE_FULL
-        || (::statvfs(QFile::encodeName(info.absolutePath()).constData(), &fs) == 0
-            && quint64(fs.f_bavail) * fs.f_frsize < 1024 * 1024))
+    struct statvfs fs {
+    };
+    if (primary == SQLITE_FULL ||
+        (::statvfs(QFile::encodeName(info.absolutePath()).constData(), &fs) == 0 &&
+         quint64(fs.f_bavail) * fs.f_frsize < 1024 * 1024))
         return ENOSPC;
     rlimit limit{};
     if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
@@ -495,8 +550,9 @@ void Database::fail(int rc, bool writing, const QString &what) const
     }
     if (primary == SQLITE_READONLY && m_readOnly)
         throw Error(readOnlyMessage(m_path));
-    const bool storage = primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN
-                         || primary == SQLITE_PERM || primary == SQLITE_READONLY;
+    const bool storage = primary == SQLITE_FULL || primary == SQLITE_IOERR ||
+                         primary == SQLITE_CANTOPEN || primary == SQLITE_PERM ||
+                         primary == SQLITE_READONLY;
     if (storage) {
         // Say what the system said and about which file: "No space left on
         // device: /home/ann/mail/bfMail.mdb".
@@ -506,7 +562,8 @@ void Database::fail(int rc, bool writing, const QString &what) const
         const bool failedWrite = writing || primary == SQLITE_FULL || primary == SQLITE_READONLY;
         throw Error(QStringLiteral("%1: %2 (%3)")
                         .arg(reason, QDir::toNativeSeparators(m_path),
-                             failedWrite ? QStringLiteral("write failure") : QStringLiteral("read failure")));
+                             failedWrite ? QStringLiteral("write failure")
+                                         : QStringLiteral("read failure")));
     }
     QString msg = engine;
     if (!what.isEmpty())

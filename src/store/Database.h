@@ -10,14 +10,16 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace bf {
+namespace bf
+{
 
 class Database;
 
 // One prepared statement. Values are always bound, never pasted into the text.
 // Errors throw bf::Error; a failed write says "write failure", a failed read
 // "read failure", so callers can tell them apart by the words.
-class Statement {
+class Statement
+{
 public:
     Statement(Database &db, const QString &sql);
     ~Statement();
@@ -27,6 +29,8 @@ public:
     Statement &bind(int index, const QVariant &value); // 1-based
     Statement &bind(int index, const QString &value);
     Statement &bind(int index, qint64 value);
+    // Binds a text given as its UTF-8 bytes, kept until the statement is reset.
+    Statement &bindUtf8(int index, QByteArray utf8);
     // Steps once: true while a row is available.
     bool step();
     // Runs to completion (statements that return no rows).
@@ -70,11 +74,12 @@ private:
 // write is refused with the "damaged" message, which names the repair
 // command, while reads go on where the file still answers. A connection
 // opened read-only refuses every write with the "read-only" message.
-class Database {
+class Database
+{
 public:
     enum class OpenMode { MustExist, CreateIfMissing };
     enum class Access {
-        Auto,     // read-write, or read-only when the file or its folder cannot be written
+        Auto, // read-write, or read-only when the file or its folder cannot be written
         ReadWrite,
         ReadOnly, // never writes, not even the log or the journal mode
     };
@@ -168,16 +173,24 @@ private:
 
 // Commits on commit(), rolls back when destroyed without it. Nests: only the
 // outermost transaction talks to the engine.
-class Transaction {
+class Transaction
+{
 public:
     explicit Transaction(Database &db) : m_db(db) { m_db.begin(); }
     ~Transaction()
     {
         if (!m_done) {
-            try { m_db.rollback(); } catch (...) {}
+            try {
+                m_db.rollback();
+            } catch (...) {
+            }
         }
     }
-    void commit() { m_db.commit(); m_done = true; }
+    void commit()
+    {
+        m_db.commit();
+        m_done = true;
+    }
 
 private:
     Database &m_db;

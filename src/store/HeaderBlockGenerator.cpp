@@ -277,4 +277,25 @@ QString HeaderBlockGenerator::generateText(const MailMessage &message, const QDa
     return text;
 }
 
+QByteArray HeaderBlockGenerator::generateUtf8(const MailMessage &message, const QDateTime &now)
+{
+    const Block block = build(message, now);
+    // Converted a batch of lines at a time: a block of a million lines is
+    // held as UTF-8 only, never also as one text.
+    QByteArray bytes;
+    QString batch;
+    const auto flush = [&bytes, &batch] {
+        bytes += batch.toUtf8();
+        batch.clear();
+    };
+    for (const QStringView line : block.lines) {
+        batch += line;
+        batch += QLatin1String("\r\n");
+        if (batch.size() >= 1 << 16)
+            flush();
+    }
+    flush();
+    return bytes;
+}
+
 } // namespace bf

@@ -32,6 +32,9 @@ public:
     // generate), without a string of its own for every line.
     static QString generateText(const MailMessage &message,
                                 const QDateTime &now = QDateTime::currentDateTime());
+    // generateText as UTF-8, without the text in between.
+    static QByteArray generateUtf8(const MailMessage &message,
+                                   const QDateTime &now = QDateTime::currentDateTime());
 
     // The content type after completion: the multipart type for a model with
     // parts, then the character set as a parameter on a continuation line.

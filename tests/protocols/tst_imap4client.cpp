@@ -102,6 +102,12 @@ void TestImap4Client::wholeSession()
     QCOMPARE(message.header, QByteArray("Subject: two\r\n"));
     // A body line ")" inside the literal does not end the message.
     QCOMPARE(message.body, QByteArray("body\r\n)\r\n"));
+    // The whole text, the same whether the message is kept or let go.
+    const QByteArray whole("Subject: two\r\n\r\nbody\r\n)\r\n");
+    QCOMPARE(message.text(), whole);
+    FetchedMessage done = message;
+    QCOMPARE(std::move(done).text(), whole);
+    QCOMPARE(FetchedMessage().text(), QByteArray("\r\n"));
     client.markDeleted({1, 2, 3});
     client.logout();
     QVERIFY(!client.isConnected());

@@ -62,12 +62,29 @@ private slots:
         QTest::newRow("empty first To line")
             << QStringLiteral("From: a@x\r\nTo:\r\nTo: b@y\r\n")
             << L({"From: a@x", "To: b@y", "Subject: ", "Date: ", ""});
+        // Lines cut at lone CRs and LFs, and blank lines, as splitLines cuts.
+        QTest::newRow("mixed line ends")
+            << QStringLiteral("From: a@x\rTo: b@y,\n c@z\r\n\r\nSubject:  s \n\tmore")
+            << L({"From: a@x", "To: b@y, c@z", "Subject: s more", "Date: ", ""});
+        QTest::newRow("folded line at the very end")
+            << QStringLiteral("To: b@y\r\n \r\n\t c@z \r\n")
+            << L({"Warning: No \"From\" field found", "To: b@y  c@z", "Subject: ", "Date: ", ""});
+        QTest::newRow("no line end at all")
+            << QStringLiteral("Cc:x@y")
+            << L({"Warning: No \"From\" field found", "Warning: No \"To\" field found!",
+                  "Subject: ", "Date: ", "Cc: x@y", ""});
+        QTest::newRow("empty block")
+            << QString()
+            << L({"Warning: No \"From\" field found", "Warning: No \"To\" field found!",
+                  "Subject: ", "Date: ", ""});
     }
     void headerSummary()
     {
         QFETCH(QString, hdrs);
         QFETCH(QStringList, summary);
         QCOMPARE(MessageText::headerSummary(bf::splitLines(hdrs)), summary);
+        // The block as one text gives the same summary as its lines.
+        QCOMPARE(MessageText::headerSummary(hdrs), summary);
     }
 
     void recipients_data()

@@ -50,7 +50,7 @@ private slots:
         QVERIFY(shown.error.isEmpty());
         QCOMPARE(shown.paneLines, summary() + L({"line 1", "line 2"}));
         QCOMPARE(shown.bodyLines, (L({"line 1", "line 2"})));
-        QCOMPARE(shown.headerLines.size(), 4);
+        QCOMPARE(splitLines(shown.headerText).size(), 4);
         QVERIFY(shown.attachments.isEmpty());
         QVERIFY(shown.htmlBuffer.isEmpty());
         QVERIFY(!m_store->data().MailboxTbl.filtered());

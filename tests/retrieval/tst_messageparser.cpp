@@ -459,11 +459,21 @@ private slots:
         QTest::newRow("empty line")
             << QByteArray("From: \"B, A\" <a@example.com>\nSubject: =?utf-8?Q?H=C3=A9?=\nDate: "
                           "Tue, 3 Mar 2009 14:05:09 +0100\n\n");
+        QTest::newRow("mbox separator, no line end")
+            << QByteArray("From a@example.com Tue Mar  3 14:05:09 2009\nFrom: \"B, A\" "
+                          "<a@example.com>\nSubject: =?utf-8?Q?H=C3=A9?=\nDate: "
+                          "Tue, 3 Mar 2009 14:05:09 +0100");
     }
     void headerOnly()
     {
         QFETCH(QByteArray, header);
+        // Handed over (the block then gets its empty line where it lies) or
+        // kept by the caller, the result is the same.
+        QCOMPARE(MessageParser::parseHeader(QByteArray(header.constData(), header.size())).subject,
+                 QStringLiteral("Hé"));
+        const QByteArray kept = QByteArray(header.constData(), header.size());
         const ReceivedMessage m = MessageParser::parseHeader(header);
+        QCOMPARE(header, kept); // the caller's bytes are left as they were
         QCOMPARE(m.rawHeaderLines().size(), 3);
         QCOMPARE(m.fromDisplay(), QStringLiteral("B, A <a@example.com>"));
         QCOMPARE(m.subject, QStringLiteral("Hé"));

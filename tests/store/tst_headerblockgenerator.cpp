@@ -175,6 +175,7 @@ private slots:
         QFETCH(QStringList, expected);
         QCOMPARE(HeaderBlockGenerator::generate(message), expected);
         QCOMPARE(HeaderBlockGenerator::generateText(message), bf::joinCrLf(expected));
+        QCOMPARE(HeaderBlockGenerator::generateUtf8(message), bf::joinCrLf(expected).toUtf8());
     }
 
     // A received header keeps its own order; the generated values replace the
@@ -214,6 +215,7 @@ private slots:
         };
         QCOMPARE(HeaderBlockGenerator::generate(m), expected);
         QCOMPARE(HeaderBlockGenerator::generateText(m), bf::joinCrLf(expected));
+        QCOMPARE(HeaderBlockGenerator::generateUtf8(m), bf::joinCrLf(expected).toUtf8());
 
         // A received block may come as one entry, its lines cut at CR LF,
         // CR or LF alike; the lines come out the same.
@@ -223,6 +225,26 @@ private slots:
                             lines.mid(8).join(QLatin1Char('\n'))};
         QCOMPARE(HeaderBlockGenerator::generate(m), expected);
         QCOMPARE(HeaderBlockGenerator::generateText(m), bf::joinCrLf(expected));
+        QCOMPARE(HeaderBlockGenerator::generateUtf8(m), bf::joinCrLf(expected).toUtf8());
+    }
+
+    // A large received block is converted a batch of lines at a time; the
+    // bytes are those of the whole text, characters outside ASCII (and a
+    // lone surrogate) included.
+    void largeBlockAsUtf8()
+    {
+        MailMessage m;
+        QString block;
+        for (int i = 0; i < 20000; ++i)
+            block += QStringLiteral("X-T\u00e4g%1: \u20ac val \U0001F600\r\n\tmore\r\n").arg(i);
+        block += QChar(0xD800);
+        block += QStringLiteral(" odd");
+        m.rawHeaderLines = {block};
+        m.from.address = QStringLiteral("ann@example.com");
+        m.date = QDateTime(QDate(2009, 3, 3), QTime(14, 5, 9));
+        const QString text = HeaderBlockGenerator::generateText(m);
+        QVERIFY(text.size() > 1 << 17);
+        QCOMPARE(HeaderBlockGenerator::generateUtf8(m), text.toUtf8());
     }
 
     void dateFallsBackToNow()

@@ -110,7 +110,7 @@ void MessageViewerController::showMessage(TInBoxFrm &window, const QString &id, 
         window.setHtmlBuffer(QString());
         return;
     }
-    window.setHeaderLines(shown.headerLines);
+    window.setHeaderText(shown.headerText);
     window.setBodyLines(shown.bodyLines);
     window.setHtmlBuffer(shown.htmlBuffer);
     fillPane(*window.textPane(), shown);

@@ -72,10 +72,10 @@ std::optional<MessagePrintJob> PrintController::prepare() const
 {
     QWidget *child = m_main.activeChild();
     if (const auto *inbox = qobject_cast<const TInBoxFrm *>(child))
-        return MessagePrintJob::forMessage(inbox->windowTitle(), inbox->headerLines(),
+        return MessagePrintJob::forMessage(inbox->windowTitle(), inbox->headerText(),
                                            inbox->bodyLines(), inbox->htmlBuffer());
     if (const auto *results = qobject_cast<const TSearchResFrmBx *>(child))
-        return MessagePrintJob::forMessage(results->windowTitle(), results->headerLines(),
+        return MessagePrintJob::forMessage(results->windowTitle(), results->headerText(),
                                            results->bodyLines(), results->htmlBuffer());
     return std::nullopt;
 }

@@ -377,7 +377,7 @@ void TInBoxFrm::markSelectedRow(int status)
 void TInBoxFrm::clearMessageView(bool attachmentsToo)
 {
     m_text->clear();
-    m_headerLines.clear();
+    m_headerText.clear();
     m_bodyLines.clear();
     m_htmlBuffer.clear();
     if (attachmentsToo) {

@@ -100,8 +100,8 @@ public:
     QPlainTextEdit *textPane() const override { return m_text; }
     QWidget *attachmentStrip() const { return m_attachmentStrip; }
     QTreeWidget *attachmentList() const { return m_attachments; }
-    const QStringList &headerLines() const { return m_headerLines; }
-    void setHeaderLines(const QStringList &lines) { m_headerLines = lines; }
+    const QString &headerText() const { return m_headerText; }
+    void setHeaderText(const QString &text) { m_headerText = text; }
     const QStringList &bodyLines() const { return m_bodyLines; }
     void setBodyLines(const QStringList &lines) { m_bodyLines = lines; }
     // The HTML text of the shown message when it had one; printing converts it again.
@@ -144,7 +144,7 @@ private:
     TDataForm &m_data;
     Dialogs &m_dialogs;
     QString m_currentMailbox;
-    QStringList m_headerLines;
+    QString m_headerText;
     QStringList m_bodyLines;
     QString m_htmlBuffer;
 

@@ -245,7 +245,7 @@ void TSearchResFrmBx::showSelected(int row)
         clearMessageView();
         return;
     }
-    m_headerLines = shown.headerLines;
+    m_headerText = shown.headerText;
     m_bodyLines = shown.bodyLines;
     m_htmlBuffer = shown.htmlBuffer;
     MessageViewerController::fillPane(*m_text, shown);
@@ -296,7 +296,7 @@ void TSearchResFrmBx::removeMessageRow(int row)
 void TSearchResFrmBx::clearMessageView()
 {
     m_text->clear();
-    m_headerLines.clear();
+    m_headerText.clear();
     m_bodyLines.clear();
     m_htmlBuffer.clear();
     m_attachments->clear();

@@ -85,7 +85,7 @@ public:
     QTreeWidget *attachmentList() const { return m_attachments; }
     QMenu *listMenu() const { return m_listMenu; }
     QMenu *textMenu() const { return m_textMenu; }
-    const QStringList &headerLines() const { return m_headerLines; }
+    const QString &headerText() const { return m_headerText; }
     const QStringList &bodyLines() const { return m_bodyLines; }
     const QString &htmlBuffer() const { return m_htmlBuffer; }
 
@@ -120,7 +120,7 @@ private:
     AttachmentOpener::Launcher m_launcher;
     QStringList m_ids;
     QString m_currentMailbox;
-    QStringList m_headerLines;
+    QString m_headerText;
     QStringList m_bodyLines;
     QString m_htmlBuffer;
 

@@ -91,7 +91,7 @@ static int print(const QStringList &args)
     const QString mailbox = line.positional().at(1);
     const Loaded loaded = load(line.positional().at(0), mailbox, line.positional().at(2));
     const MessagePrintJob job =
-        MessagePrintJob::forMessage(QStringLiteral("Mailbox: ") + mailbox, loaded.shown.headerLines,
+        MessagePrintJob::forMessage(QStringLiteral("Mailbox: ") + mailbox, loaded.shown.headerText,
                                     loaded.shown.bodyLines, loaded.shown.htmlBuffer);
 
     const QString file = line.value(QStringLiteral("pdf"));

@@ -89,7 +89,7 @@ private slots:
         clickRow(0);
         QCOMPARE(pane(), summaryText() + QStringLiteral("\nline 1\nline 2"));
         QCOMPARE(window()->textPane()->textCursor().position(), 0);
-        QCOMPARE(window()->headerLines(), splitLines(Hdrs));
+        QCOMPARE(window()->headerText(), Hdrs);
         QCOMPARE(window()->bodyLines(),
                  (QStringList{QStringLiteral("line 1"), QStringLiteral("line 2")}));
         QCOMPARE(stripEntries(), (QStringList{QStringLiteral("a.pdf"), QStringLiteral("b.txt")}));
@@ -160,7 +160,7 @@ private slots:
         clickRow(1); // no error box: the dialogs double fails on any question
         QCOMPARE(pane(), QString());
         QVERIFY(!window()->attachmentStrip()->isVisible());
-        QVERIFY(window()->headerLines().isEmpty());
+        QVERIFY(window()->headerText().isEmpty());
         QVERIFY(!m_store->column(In, gone, QStringLiteral("ID")).isValid());
     }
 
