@@ -18,10 +18,9 @@ namespace
 
 void checkName(const QString &name)
 {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
-        || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
-        || name.contains(QLatin1Char(':'))
-        || name.toUtf8().size() > bf::AttachmentFileName::MaxBytes)
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+        name.contains(QLatin1Char(':')) || name.toUtf8().size() > bf::AttachmentFileName::MaxBytes)
         std::abort();
 }
 

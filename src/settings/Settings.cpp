@@ -11,7 +11,8 @@
 
 #include <sys/stat.h>
 
-namespace bf {
+namespace bf
+{
 
 // The size (-1 when there is no file) and the modification time, in
 // nanoseconds, of the file: what tells whether it changed since it was read.
@@ -31,7 +32,9 @@ static void fileStamp(const QString &path, qint64 *size, qint64 *time)
 static constexpr int MaxValueLength = 2047;
 static const QByteArray Utf8Bom("\xEF\xBB\xBF");
 
-Settings::Settings(const QString &path) : m_path(path) {}
+Settings::Settings(const QString &path) : m_path(path)
+{
+}
 
 void Settings::load() const
 {
@@ -197,7 +200,8 @@ void Settings::save()
     }
     bool latin1 = m_latin1;
     if (latin1)
-        latin1 = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
+        latin1 =
+            std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
     QByteArray bytes = latin1 ? text.toLatin1() : text.toUtf8();
     if (m_bom)
         bytes.prepend(Utf8Bom);
@@ -399,7 +403,8 @@ int Settings::lastNumberedSection(int limit) const
     for (auto it = m_sections.cbegin(); it != m_sections.cend(); ++it) {
         bool ok = false;
         const int n = it.key().toInt(&ok, 10);
-        if (ok && n > last && n <= limit && !it->keyLines.isEmpty() && QString::number(n) == it.key())
+        if (ok && n > last && n <= limit && !it->keyLines.isEmpty() &&
+            QString::number(n) == it.key())
             last = n;
     }
     return last;

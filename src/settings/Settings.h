@@ -8,7 +8,8 @@
 
 #include <utility>
 
-namespace bf {
+namespace bf
+{
 
 // The one reader and writer of the settings file (MailClient.ini), in the
 // classic profile-file format:
@@ -36,7 +37,8 @@ namespace bf {
 // A write the file system refuses throws bf::Error("Unable to write to <path>"),
 // and so does a write to a file that exists but cannot be read, which is never
 // replaced.
-class Settings {
+class Settings
+{
 public:
     explicit Settings(const QString &path);
 
@@ -93,7 +95,7 @@ private:
         void setText(const QString &t) { written = t; }
     };
     struct SectionIndex {
-        qsizetype lastLine = -1;  // last header or key line: new keys go after it
+        qsizetype lastLine = -1;   // last header or key line: new keys go after it
         QList<qsizetype> keyLines; // the first line of each distinct key, in file order
         // Folded key -> line, for sections too long to search key by key.
         QHash<QString, qsizetype> bigKeys;
@@ -113,15 +115,18 @@ private:
     static QStringView headerName(const Line &l);
     static QStringView entryKey(const Line &l) { return l.text().left(l.equals).trimmed(); }
     static QStringView entryValue(const Line &l) { return l.text().mid(l.equals + 1); }
-    static bool isBlank(const Line &l) { return l.kind == Line::Other && l.text().trimmed().isEmpty(); }
+    static bool isBlank(const Line &l)
+    {
+        return l.kind == Line::Other && l.text().trimmed().isEmpty();
+    }
 
     QString m_path;
     mutable QString m_text; // the file as read; lines not changed since point into it
     mutable QList<Line> m_lines;
     mutable QHash<QString, SectionIndex> m_sections; // by folded name
-    mutable bool m_latin1 = false;  // the file was read as Latin-1
-    mutable bool m_bom = false;     // the file began with a UTF-8 byte-order mark
-    mutable qint64 m_loadedTime = 0; // modification time in nanoseconds
+    mutable bool m_latin1 = false;                   // the file was read as Latin-1
+    mutable bool m_bom = false;                      // the file began with a UTF-8 byte-order mark
+    mutable qint64 m_loadedTime = 0;                 // modification time in nanoseconds
     mutable qint64 m_loadedSize = -2;
     mutable bool m_unreadable = false;
     mutable QString m_problem;

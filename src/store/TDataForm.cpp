@@ -7,10 +7,12 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace bf {
+namespace bf
+{
 
-static const char *const FixedTables[] = {"InMBX",   "DraftMBX", "TrashMBX",    "SentMBX", "QueuedMBX",
-                                          "MBXBase", "Attachm",  "CustMailbox", "AdressB"};
+static const char *const FixedTables[] = {"InMBX",   "DraftMBX",    "TrashMBX",
+                                          "SentMBX", "QueuedMBX",   "MBXBase",
+                                          "Attachm", "CustMailbox", "AdressB"};
 
 QStringList TDataForm::fixedTables()
 {
@@ -33,14 +35,17 @@ void TDataForm::createSchema(Database &db)
     for (const char *name : FixedTables) {
         const QString table = QString::fromLatin1(name);
         if (table.endsWith(QLatin1String("MBX")) || table == QLatin1String("MBXBase"))
-            db.execute(QStringLiteral("CREATE TABLE ") + Database::quoteIdentifier(table) + mailboxColumns());
+            db.execute(QStringLiteral("CREATE TABLE ") + Database::quoteIdentifier(table) +
+                       mailboxColumns());
     }
-    db.execute(QStringLiteral("CREATE TABLE Attachm (MSGID INTEGER, MbxID TEXT NOT NULL DEFAULT '', "
-                              "ATTCS TEXT NOT NULL DEFAULT '')"));
+    db.execute(
+        QStringLiteral("CREATE TABLE Attachm (MSGID INTEGER, MbxID TEXT NOT NULL DEFAULT '', "
+                       "ATTCS TEXT NOT NULL DEFAULT '')"));
     db.execute(QStringLiteral("CREATE INDEX AttachmByMessage ON Attachm (MbxID, MSGID)"));
     db.execute(QStringLiteral("CREATE TABLE CustMailbox (MailBoxName TEXT NOT NULL DEFAULT '')"));
-    db.execute(QStringLiteral("CREATE TABLE AdressB (ID INTEGER PRIMARY KEY, Name TEXT, Email TEXT, "
-                              "URL TEXT, Adress TEXT, Phone TEXT, Fax TEXT, Other TEXT)"));
+    db.execute(
+        QStringLiteral("CREATE TABLE AdressB (ID INTEGER PRIMARY KEY, Name TEXT, Email TEXT, "
+                       "URL TEXT, Adress TEXT, Phone TEXT, Fax TEXT, Other TEXT)"));
     t.commit();
 }
 
@@ -51,7 +56,8 @@ TDataForm::TDataForm(const QString &programFolder, Database::Access access)
 {
     const QString path = databasePath();
     const QFileInfo info(path);
-    const bool empty = info.exists() && info.isFile() && info.size() == 0 && !StoreFiles::hasLog(path);
+    const bool empty =
+        info.exists() && info.isFile() && info.size() == 0 && !StoreFiles::hasLog(path);
     if (empty && (access == Database::Access::ReadOnly || !Database::isWritable(path)))
         throw Error(QStringLiteral("The message store %1 is empty (0 bytes), and it cannot be "
                                    "replaced by a new one since it is read-only.")
@@ -59,7 +65,8 @@ TDataForm::TDataForm(const QString &programFolder, Database::Access access)
     if (empty) {
         // An empty file holds no mail (an interrupted copy, a full disk at
         // the first start): start a new store, keeping the file aside.
-        const QString aside = StoreFiles::asideName(path, QStringLiteral("empty"), QDate::currentDate());
+        const QString aside =
+            StoreFiles::asideName(path, QStringLiteral("empty"), QDate::currentDate());
         if (!QFile::rename(path, aside))
             throw Error(QStringLiteral("Cannot move the empty store %1 aside (write failure).")
                             .arg(QDir::toNativeSeparators(path)));
@@ -127,7 +134,10 @@ void TDataForm::openFixedTables()
     CustMailListTbl.open();
 }
 
-void TDataForm::selectMailbox(const QString &name) { switchMailboxTable(name, Keys::Read, nullptr); }
+void TDataForm::selectMailbox(const QString &name)
+{
+    switchMailboxTable(name, Keys::Read, nullptr);
+}
 
 void TDataForm::selectMailbox(const QString &name, const QList<qint64> &snapshot)
 {
@@ -212,9 +222,9 @@ void TDataForm::closeStore()
 bool MailboxStatements::createMailboxTable(const QString &name)
 {
     try {
-        m_data.database().execute(QStringLiteral("CREATE TABLE ")
-                                  + Database::quoteIdentifier(name + QStringLiteral("MBX"))
-                                  + TDataForm::mailboxColumns());
+        m_data.database().execute(QStringLiteral("CREATE TABLE ") +
+                                  Database::quoteIdentifier(name + QStringLiteral("MBX")) +
+                                  TDataForm::mailboxColumns());
         return true;
     } catch (const Error &) {
         return false;
@@ -224,8 +234,8 @@ bool MailboxStatements::createMailboxTable(const QString &name)
 bool MailboxStatements::dropMailboxTable(const QString &name)
 {
     try {
-        m_data.database().execute(QStringLiteral("DROP TABLE ")
-                                  + Database::quoteIdentifier(name + QStringLiteral("MBX")));
+        m_data.database().execute(QStringLiteral("DROP TABLE ") +
+                                  Database::quoteIdentifier(name + QStringLiteral("MBX")));
         return true;
     } catch (const Error &) {
         return false;
@@ -237,10 +247,10 @@ bool MailboxStatements::renameMailboxTable(const QString &oldName, const QString
     // Renaming in place keeps every row and the key; if the new name is taken
     // or anything else fails, nothing changes.
     try {
-        m_data.database().execute(QStringLiteral("ALTER TABLE ")
-                                  + Database::quoteIdentifier(oldName + QStringLiteral("MBX"))
-                                  + QStringLiteral(" RENAME TO ")
-                                  + Database::quoteIdentifier(newName + QStringLiteral("MBX")));
+        m_data.database().execute(QStringLiteral("ALTER TABLE ") +
+                                  Database::quoteIdentifier(oldName + QStringLiteral("MBX")) +
+                                  QStringLiteral(" RENAME TO ") +
+                                  Database::quoteIdentifier(newName + QStringLiteral("MBX")));
         return true;
     } catch (const Error &) {
         return false;
@@ -251,8 +261,9 @@ bool MailboxStatements::renameCustomMailboxEntry(const QString &oldName, const Q
 {
     bool ok = true;
     try {
-        Statement st(m_data.database(),
-                     QStringLiteral("UPDATE CustMailbox SET MailBoxName = ?1 WHERE MailBoxName = ?2"));
+        Statement st(
+            m_data.database(),
+            QStringLiteral("UPDATE CustMailbox SET MailBoxName = ?1 WHERE MailBoxName = ?2"));
         st.bind(1, newName).bind(2, oldName);
         st.exec();
     } catch (const Error &) {

@@ -6,7 +6,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace bf {
+namespace bf
+{
 
 class TDataForm;
 
@@ -14,7 +15,8 @@ class TDataForm;
 // custom-mailbox list. Names are quoted identifiers and values are bound, so
 // any name the user types is safe. Failures are swallowed, as callers expect;
 // the boolean result is there for callers that care.
-class MailboxStatements {
+class MailboxStatements
+{
 public:
     explicit MailboxStatements(TDataForm &data) : m_data(data) {}
 
@@ -36,7 +38,8 @@ private:
 // background). The data container stops its readers before it closes its
 // own connection, so that the file can be closed for good and replaced (a
 // restore, a repair) with no other connection holding it.
-class StoreReader {
+class StoreReader
+{
 public:
     virtual ~StoreReader() = default;
     // Stops reading; returns once the reader's connection is closed.
@@ -52,7 +55,8 @@ public:
 // constructor throws the store's error. A store that cannot be written (a
 // read-only medium or folder, another user's file) is opened read-only:
 // reading works, every write fails with the "read-only" message.
-class TDataForm {
+class TDataForm
+{
 public:
     static QString databaseFileName() { return QStringLiteral("bfMail.mdb"); }
 

@@ -5,9 +5,12 @@
 
 #include <algorithm>
 
-namespace bf {
+namespace bf
+{
 
-Table::Table(Database &db, const QString &tableName) : m_db(db), m_tableName(tableName) {}
+Table::Table(Database &db, const QString &tableName) : m_db(db), m_tableName(tableName)
+{
+}
 
 Table::~Table() = default;
 
@@ -93,7 +96,8 @@ std::unique_ptr<Statement> Table::keyQuery() const
         QStringList where;
         int i = 1;
         for (const Filter::Condition &c : m_filter.conditions())
-            where.append(Database::quoteIdentifier(c.column) + QStringLiteral(" = ?") + QString::number(i++));
+            where.append(Database::quoteIdentifier(c.column) + QStringLiteral(" = ?") +
+                         QString::number(i++));
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     }
     sql += QStringLiteral(" ORDER BY rowid");
@@ -229,7 +233,8 @@ qint64 Table::currentKey() const
 {
     requireOpen();
     if (m_pos < 0 || m_pos >= keys().size())
-        throw Error(QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+        throw Error(
+            QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
     return keys()[m_pos];
 }
 
@@ -239,9 +244,9 @@ void Table::loadCurrent() const
     if (m_cacheValid && m_cachedKey == key)
         return;
     if (!m_rowQuery)
-        m_rowQuery = std::make_unique<Statement>(
-            m_db, QStringLiteral("SELECT * FROM ") + Database::quoteIdentifier(m_tableName)
-                      + QStringLiteral(" WHERE rowid = ?1"));
+        m_rowQuery = std::make_unique<Statement>(m_db, QStringLiteral("SELECT * FROM ") +
+                                                           Database::quoteIdentifier(m_tableName) +
+                                                           QStringLiteral(" WHERE rowid = ?1"));
     m_cache.clear();
     m_rowQuery->bind(1, key);
     if (m_rowQuery->step()) {
@@ -343,8 +348,9 @@ void Table::post()
             QStringList marks;
             for (int i = 1; i <= columns.size(); ++i)
                 marks.append(QLatin1Char('?') + QString::number(i));
-            sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns.join(QLatin1Char(','))
-                  + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+            sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
+                  columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
+                  marks.join(QLatin1Char(',')) + QLatin1Char(')');
         }
         keys(); // the snapshot as it was before this row
         Statement st(m_db, sql);
@@ -361,9 +367,10 @@ void Table::post()
             QStringList sets;
             for (int i = 0; i < columns.size(); ++i)
                 sets.append(columns[i] + QStringLiteral(" = ?") + QString::number(i + 1));
-            Statement st(m_db, QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ")
-                                   + sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE rowid = ?")
-                                   + QString::number(columns.size() + 1));
+            Statement st(m_db, QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
+                                   sets.join(QLatin1Char(',')) +
+                                   QStringLiteral(" WHERE rowid = ?") +
+                                   QString::number(columns.size() + 1));
             for (int i = 0; i < values.size(); ++i)
                 st.bind(i + 1, values[i]);
             st.bind(int(values.size()) + 1, key);
@@ -390,8 +397,8 @@ void Table::deleteRow()
     }
     cancel();
     const qint64 key = currentKey();
-    Statement st(m_db, QStringLiteral("DELETE FROM ") + Database::quoteIdentifier(m_tableName)
-                           + QStringLiteral(" WHERE rowid = ?1"));
+    Statement st(m_db, QStringLiteral("DELETE FROM ") + Database::quoteIdentifier(m_tableName) +
+                           QStringLiteral(" WHERE rowid = ?1"));
     st.bind(1, key);
     st.exec();
     m_keys.removeAt(m_pos);

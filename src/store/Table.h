@@ -9,7 +9,8 @@
 
 #include <memory>
 
-namespace bf {
+namespace bf
+{
 
 class Database;
 class Statement;
@@ -24,7 +25,8 @@ class Statement;
 // Column names are matched without regard to case. Operations on a closed
 // table throw bf::Error ("Cannot perform this operation on a closed dataset").
 // Every post writes and commits before it returns.
-class Table {
+class Table
+{
 public:
     Table(Database &db, const QString &tableName);
     ~Table();

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "compose/ComposedMessage.h"
-#include "reading/MessagePrintJob.h"
 #include "compose/ui/ComposerEnvironment.h"
+#include "reading/MessagePrintJob.h"
 
 #include <QDialog>
 

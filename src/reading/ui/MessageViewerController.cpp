@@ -3,9 +3,9 @@
 #include "common/Error.h"
 #include "reading/MessageViewer.h"
 #include "reading/ui/ListImages.h"
-#include "reading/ui/ViewerFont.h"
 #include "reading/ui/TInBoxFrm.h"
 #include "reading/ui/TMainForm.h"
+#include "reading/ui/ViewerFont.h"
 #include "settings/Settings.h"
 #include "store/TDataForm.h"
 

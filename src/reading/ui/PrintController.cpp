@@ -151,8 +151,7 @@ void PrintController::printComposer(TNewMessageFrm &composer)
 {
     if (!printDialog(*m_printer))
         return;
-    PrintJobRenderer(composerJob(composer))
-        .print(*m_printer, printerTargetName(*m_printer));
+    PrintJobRenderer(composerJob(composer)).print(*m_printer, printerTargetName(*m_printer));
 }
 
 void PrintController::previewComposer(TNewMessageFrm &composer)

@@ -65,7 +65,8 @@ int import(const QStringList &args)
 
     if (data.readOnly()) {
         tool::writeErr(Database::readOnlyMessage(data.databasePath()));
-        tool::writeOut(QStringLiteral("Imported 0 of %1 message(s) into %2.\n").arg(total).arg(mailbox));
+        tool::writeOut(
+            QStringLiteral("Imported 0 of %1 message(s) into %2.\n").arg(total).arg(mailbox));
         return 1;
     }
 

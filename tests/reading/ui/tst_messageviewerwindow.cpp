@@ -12,10 +12,10 @@
 #include "reading/ui/TMainForm.h"
 
 #include <QAction>
+#include <QFontDatabase>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QFontDatabase>
 #include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
