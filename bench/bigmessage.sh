@@ -67,22 +67,7 @@ peak() {
 # leaves the messages on the server.
 account() { # dir is-pop port
   rm -rf "$1"
-  mkdir -p "$1"
-  cat >"$1/MailClient.ini" <<INI
-[Accounts]
-AccCount=1
-[1]
-RealN=Bench
-EM=$user@localhost
-UserNa=$user
-PW=$pass
-IS=localhost
-IP=$3
-IsPop=$2
-IsSSL=0
-[CITransferToMailBox]
-DeleteFromServer=0
-INI
+  bench_account "$1" "$user" "$pass" "$3" "$2" 0
 }
 
 # Puts one message into the user's Maildir, as the mail user would.

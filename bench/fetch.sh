@@ -109,22 +109,7 @@ ours() { # protocol-label is-pop port ssl [tool]
   local tool=${5:-$tool}
   local dir="$work/ours-$1"
   rm -rf "$dir"
-  mkdir -p "$dir"
-  cat >"$dir/MailClient.ini" <<INI
-[Accounts]
-AccCount=1
-[1]
-RealN=Bench
-EM=$user@localhost
-UserNa=$user
-PW=$pass
-IS=localhost
-IP=$3
-IsPop=$2
-IsSSL=$4
-[CITransferToMailBox]
-DeleteFromServer=0
-INI
+  bench_account "$dir" "$user" "$pass" "$3" "$2" "$4"
   fill
   local start
   start=$(now)

@@ -53,3 +53,24 @@ bench_workdir() {
   work=$(mktemp -d /tmp/bfbench.XXXXXX)
   bench_cleanups+=("rm -rf \"$work\"")
 }
+
+# Writes DIR/MailClient.ini with one account on the test Dovecot that leaves
+# the messages on the server.
+bench_account() { # dir user password port is-pop ssl
+  mkdir -p "$1"
+  cat >"$1/MailClient.ini" <<INI
+[Accounts]
+AccCount=1
+[1]
+RealN=Bench
+EM=$2@localhost
+UserNa=$2
+PW=$3
+IS=localhost
+IP=$4
+IsPop=$5
+IsSSL=$6
+[CITransferToMailBox]
+DeleteFromServer=0
+INI
+}
