@@ -90,6 +90,10 @@ void TDataForm::createStore(const QString &path)
     // A first start: make a new, empty store. It is built under a temporary
     // name and renamed into place, so a crash half-way never leaves a store
     // without its tables, and a failure leaves nothing behind.
+    if (!QFileInfo(m_folder).isDir())
+        throw Error(QStringLiteral("Cannot create the message store %1: the folder %2 does not "
+                                   "exist.")
+                        .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(m_folder)));
     const QString temp = path + QStringLiteral(".new");
     auto removeTemp = [&temp] {
         QFile::remove(temp);

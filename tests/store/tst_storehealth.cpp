@@ -335,6 +335,23 @@ private slots:
                  QStringList{QStringLiteral("bfMail.mdb")});
     }
 
+    // A program folder that does not exist is named as such, and not made.
+    void missingFolderIsNamed()
+    {
+        QTemporaryDir dir;
+        const QString missing = QDir(dir.path()).filePath(QStringLiteral("no-such-folder"));
+        try {
+            TDataForm data(missing);
+            QFAIL("a store was made in a folder that does not exist");
+        } catch (const Error &e) {
+            QCOMPARE(e.message(),
+                     QStringLiteral("Cannot create the message store %1: the folder %2 does not "
+                                    "exist.")
+                         .arg(storePath(missing), QDir::toNativeSeparators(missing)));
+        }
+        QVERIFY(!QFileInfo::exists(missing));
+    }
+
     void failedCreationLeavesNothingBehind()
     {
         QTemporaryDir dir;
