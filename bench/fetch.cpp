@@ -118,19 +118,25 @@ struct Generator {
                "MIME-Version: 1.0\n";
     }
 
+    // A malformed message: an 8-bit header, a multipart that never closes.
+    QByteArray malformed(int n, const QByteArray &subject, int attachmentBytes)
+    {
+        return header(n, subject + " f\xfcr M\xfcller") +
+               "Content-Type: multipart/mixed; boundary=\"never\"\n\n--never\n"
+               "Content-Type: text/plain\n\n" +
+               text(2) +
+               "--never\n"
+               "Content-Type: application/pdf; name=cut.pdf\n"
+               "Content-Transfer-Encoding: base64\n\n" +
+               base64Lines(binary(attachmentBytes));
+    }
+
     QByteArray message(int n)
     {
         const QByteArray subject =
             "Re: " + asciiWord() + " " + asciiWord() + " #" + QByteArray::number(n);
-        if (n % 196 == 0) // malformed: 8-bit header, a multipart that never closes
-            return header(n, subject + " f\xfcr M\xfcller") +
-                   "Content-Type: multipart/mixed; boundary=\"never\"\n\n--never\n"
-                   "Content-Type: text/plain\n\n" +
-                   text(2) +
-                   "--never\n"
-                   "Content-Type: application/pdf; name=cut.pdf\n"
-                   "Content-Transfer-Encoding: base64\n\n" +
-                   base64Lines(binary(4000));
+        if (n % 196 == 0)
+            return malformed(n, subject, 4000);
         switch (n % 8) {
         case 0:
         case 1:
@@ -282,15 +288,8 @@ struct AttachmentGenerator : Generator {
     {
         const QByteArray subject =
             "Re: " + asciiWord() + " " + asciiWord() + " #" + QByteArray::number(n);
-        if (n % 111 == 0) // malformed: 8-bit header, a multipart that never closes
-            return header(n, subject + " f\xfcr M\xfcller") +
-                   "Content-Type: multipart/mixed; boundary=\"never\"\n\n--never\n"
-                   "Content-Type: text/plain\n\n" +
-                   text(2) +
-                   "--never\n"
-                   "Content-Type: application/pdf; name=cut.pdf\n"
-                   "Content-Transfer-Encoding: base64\n\n" +
-                   base64Lines(binary(attachmentSize()));
+        if (n % 111 == 0)
+            return malformed(n, subject, attachmentSize());
         const int kind = pick(100);
         const int attachments = 2 + pick(2);
         if (kind < 22) // text and two or three attachments

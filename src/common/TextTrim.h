@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 namespace bf
 {
 
 // Trims blanks and control characters (everything up to U+0020) at both
 // ends, as names that users type are tested.
-inline QString trimControls(const QString &text)
+inline QStringView trimControls(QStringView text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -16,6 +17,11 @@ inline QString trimControls(const QString &text)
     while (end > begin && text.at(end - 1).unicode() <= 0x20)
         --end;
     return text.mid(begin, end - begin);
+}
+
+inline QString trimControls(const QString &text)
+{
+    return trimControls(QStringView(text)).toString();
 }
 
 } // namespace bf

@@ -1,5 +1,6 @@
 #include "MessageText.h"
 
+#include "common/TextTrim.h"
 #include "retrieval/TextDecoding.h"
 #include "store/MailboxNames.h"
 
@@ -12,18 +13,6 @@ namespace
 bool isContinuation(QStringView line)
 {
     return !line.isEmpty() && (line.at(0) == QLatin1Char(' ') || line.at(0) == QLatin1Char('\t'));
-}
-
-// Without blanks and control characters at either end, as trimmedName.
-QStringView trimmed(QStringView text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text.at(start).unicode() <= 0x20)
-        ++start;
-    while (end > start && text.at(end - 1).unicode() <= 0x20)
-        --end;
-    return text.mid(start, end - start);
 }
 
 // The lines of a header block given as lines.
@@ -90,10 +79,10 @@ template <typename Lines> QString valuesOf(Lines lines, const QString &name)
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
         if (colon < 0 || line.left(colon).compare(name, Qt::CaseInsensitive) != 0)
             continue;
-        QString value = trimmed(line.mid(colon + 1)).toString();
+        QString value = trimControls(line.mid(colon + 1)).toString();
         while (!lines.atEnd() && isContinuation(lines.peek())) {
             value += QLatin1Char(' ');
-            value += trimmed(lines.take());
+            value += trimControls(lines.take());
         }
         if (first) {
             // Taken over, not copied, when it needs no trimming: a To header
@@ -102,7 +91,7 @@ template <typename Lines> QString valuesOf(Lines lines, const QString &name)
             first = false;
         } else {
             result += QLatin1String("\r\n");
-            result += trimmed(value);
+            result += trimControls(value);
         }
     }
     return trimmedName(result);
