@@ -2,7 +2,6 @@
 
 #include "common/TextTrim.h"
 #include "retrieval/TextDecoding.h"
-#include "store/MailboxNames.h"
 
 namespace bf::MessageText
 {
@@ -67,34 +66,47 @@ private:
     qsizetype m_end = 0;
 };
 
-// headerValues over either kind of lines. The pieces and values are joined
-// as they come, without a list of them: a To header may be folded over a
-// quarter of a million lines.
-template <typename Lines> QString valuesOf(Lines lines, const QString &name)
+// Trims blanks and control characters at both ends of the text after
+// `from`, where it stands.
+void trimFrom(QString &text, qsizetype from)
 {
-    QString result;
+    qsizetype end = text.size();
+    while (end > from && text.at(end - 1).unicode() <= 0x20)
+        --end;
+    text.truncate(end);
+    qsizetype begin = from;
+    while (begin < end && text.at(begin).unicode() <= 0x20)
+        ++begin;
+    text.remove(from, begin - from);
+}
+
+// headerValues over either kind of lines, written after `prefix`. The
+// pieces and values are joined as they come, trimmed where they stand,
+// without a list or a copy of them: a To header may be folded over a
+// quarter of a million lines.
+template <typename Lines>
+QString valuesOf(Lines lines, const QString &name, const QString &prefix = QString())
+{
+    QString result = prefix;
     bool first = true;
     while (!lines.atEnd()) {
         const QStringView line = lines.take();
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
         if (colon < 0 || line.left(colon).compare(name, Qt::CaseInsensitive) != 0)
             continue;
-        QString value = trimControls(line.mid(colon + 1)).toString();
-        while (!lines.atEnd() && isContinuation(lines.peek())) {
-            value += QLatin1Char(' ');
-            value += trimControls(lines.take());
-        }
-        if (first) {
-            // Taken over, not copied, when it needs no trimming: a To header
-            // may hold a quarter of a million addresses.
-            result = trimmedName(value);
-            first = false;
-        } else {
+        if (!first)
             result += QLatin1String("\r\n");
-            result += trimControls(value);
+        first = false;
+        const qsizetype start = result.size();
+        result += trimControls(line.mid(colon + 1));
+        while (!lines.atEnd() && isContinuation(lines.peek())) {
+            result += QLatin1Char(' ');
+            result += trimControls(lines.take());
         }
+        trimFrom(result, start);
     }
-    return trimmedName(result);
+    trimFrom(result, prefix.size());
+    return result;
 }
 
 template <typename Lines> QStringList summaryOf(const Lines &headerLines)
@@ -102,9 +114,19 @@ template <typename Lines> QStringList summaryOf(const Lines &headerLines)
     // Shown decoded; the address lists stay readable as address lists, as
     // replying takes them over.
     using TextDecoding::Value;
-    const auto shown = [&headerLines](const char *name, Value kind) {
-        return TextDecoding::decodeHeaderValue(valuesOf(headerLines, QString::fromLatin1(name)),
-                                               kind);
+    // "label" and the decoded values as one text, empty when there are
+    // none. Made without a copy when nothing needs decoding: a To line may
+    // hold a quarter of a million addresses.
+    const auto shown = [&headerLines](const QString &label, const char *name, Value kind) {
+        QString line = valuesOf(headerLines, QString::fromLatin1(name), label);
+        const QStringView values = QStringView(line).sliced(label.size());
+        if (values.isEmpty())
+            return QString();
+        if (!TextDecoding::mayHoldEncodedWords(values))
+            return line;
+        QString decoded = label;
+        TextDecoding::appendHeaderValue(values, &decoded, kind);
+        return decoded;
     };
     // The values of several lines are joined by CR LF, so one label can stand
     // for several pane lines. Each value is let go once it is on its line:
@@ -116,21 +138,19 @@ template <typename Lines> QStringList summaryOf(const Lines &headerLines)
         else
             lines.append(std::move(text));
     };
-    {
-        const QString from = shown("From", Value::AddressList);
-        add(from.isEmpty() ? QStringLiteral("Warning: No \"From\" field found")
-                           : QStringLiteral("From: ") + from);
-    }
-    {
-        const QString to = shown("To", Value::AddressList);
-        add(to.isEmpty() ? QStringLiteral("Warning: No \"To\" field found!")
-                         : QStringLiteral("To: ") + to);
-    }
-    add(QStringLiteral("Subject: ") + shown("Subject", Value::Text));
-    add(QStringLiteral("Date: ") + shown("Date", Value::Text));
-    const QString cc = shown("Cc", Value::AddressList);
+    QString from = shown(QStringLiteral("From: "), "From", Value::AddressList);
+    add(from.isEmpty() ? QStringLiteral("Warning: No \"From\" field found") : std::move(from));
+    QString to = shown(QStringLiteral("To: "), "To", Value::AddressList);
+    add(to.isEmpty() ? QStringLiteral("Warning: No \"To\" field found!") : std::move(to));
+    const QString subject = QStringLiteral("Subject: ");
+    QString subjectLine = shown(subject, "Subject", Value::Text);
+    add(subjectLine.isEmpty() ? subject : std::move(subjectLine));
+    const QString date = QStringLiteral("Date: ");
+    QString dateLine = shown(date, "Date", Value::Text);
+    add(dateLine.isEmpty() ? date : std::move(dateLine));
+    QString cc = shown(QStringLiteral("Cc: "), "Cc", Value::AddressList);
     if (!cc.isEmpty())
-        add(QStringLiteral("Cc: ") + cc);
+        add(std::move(cc));
     lines.append(QString());
     return lines;
 }

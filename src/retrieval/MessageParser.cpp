@@ -149,12 +149,13 @@ QByteArray unfolded(const char *raw)
     return text.bytes().trimmed();
 }
 
-QByteArray rawHeader(GMimeObject *object, const char *name, const HeldFields *held = nullptr)
+// The raw value of the first header of this name (any case), as received.
+QByteArray foldedHeader(GMimeObject *object, const char *name, const HeldFields *held = nullptr)
 {
     if (held && !held->isEmpty()) {
         const QByteArray key = QByteArray(name).toLower();
         if (isHeldField(key))
-            return unfolded(held->value(key).constData());
+            return held->value(key);
     }
 
     GMimeHeaderList *list = g_mime_object_get_header_list(object);
@@ -163,9 +164,15 @@ QByteArray rawHeader(GMimeObject *object, const char *name, const HeldFields *he
         GMimeHeader *header = g_mime_header_list_get_header_at(list, i);
         const char *headerName = g_mime_header_get_name(header);
         if (headerName && g_ascii_strcasecmp(headerName, name) == 0)
-            return unfolded(g_mime_header_get_raw_value(header));
+            return QByteArray(g_mime_header_get_raw_value(header));
     }
     return QByteArray();
+}
+
+QByteArray rawHeader(GMimeObject *object, const char *name, const HeldFields *held = nullptr)
+{
+    const QByteArray folded = foldedHeader(object, name, held);
+    return folded.isNull() ? QByteArray() : unfolded(folded.constData());
 }
 
 // A text header (Subject, Organization) decoded as the list and the viewer
@@ -177,7 +184,7 @@ QString decodedHeader(GMimeObject *object, const char *name, const HeldFields *h
     return TextDecoding::decodeHeaderValue(decodeRaw(rawHeader(object, name, held))).trimmed();
 }
 
-void appendAddresses(InternetAddressList *list, QList<ReceivedAddress> *out)
+void appendAddresses(InternetAddressList *list, PackedAddressList *out)
 {
     const int n = list ? internet_address_list_length(list) : 0;
     for (int i = 0; i < n; ++i) {
@@ -196,7 +203,9 @@ void appendAddresses(InternetAddressList *list, QList<ReceivedAddress> *out)
 
 // GMime keeps an object for every address of a list it parses. A long list
 // (a quarter of a million recipients) is therefore parsed a piece at a time,
-// cut after a comma between two addresses:
+// cut after a comma between two addresses, as received (each piece is then
+// unfolded and decoded on its own, so that the list is never held whole as
+// text):
 //   list = address *("," address), cut only at a "," outside quoted strings
 //   (RFC 5322 3.2.4, "\" escapes), comments (3.2.2, nested) and "<" ... ">".
 // A list with a group (":" or ";" outside those) is parsed whole, as is any
@@ -243,24 +252,26 @@ QList<QByteArrayView> addressListPieces(QByteArrayView list)
 
 // The addresses of a header. When the header holds text that is no address
 // list at all, that text is kept as one address rather than lost.
-QList<ReceivedAddress> addresses(GMimeParserOptions *options, GMimeObject *object, const char *name,
-                                 const HeldFields &held)
+PackedAddressList addresses(GMimeParserOptions *options, GMimeObject *object, const char *name,
+                            const HeldFields &held)
 {
-    const QByteArray raw = rawHeader(object, name, &held);
-    QList<ReceivedAddress> out;
-    if (raw.isEmpty())
+    const QByteArray raw = foldedHeader(object, name, &held);
+    PackedAddressList out;
+    if (QByteArrayView(raw).trimmed().isEmpty())
         return out;
-    // GMime decodes the encoded words of a display name one by one: words
-    // that share a character set are joined first, so that a character split
-    // over two of them is not lost.
-    const QByteArray joined = TextDecoding::joinEncodedWords(decodeRaw(raw)).toUtf8();
-    for (const QByteArrayView piece : addressListPieces(joined)) {
-        InternetAddressList *list =
-            internet_address_list_parse(options, piece.toByteArray().constData());
+    for (const QByteArrayView piece : addressListPieces(raw)) {
+        // GMime decodes the encoded words of a display name one by one:
+        // words that share a character set are joined first, so that a
+        // character split over two of them is not lost.
+        const QByteArray joined =
+            TextDecoding::joinEncodedWords(decodeRaw(unfolded(piece.toByteArray().constData())))
+                .toUtf8();
+        InternetAddressList *list = internet_address_list_parse(options, joined.constData());
         appendAddresses(list, &out);
         if (list)
             g_object_unref(list);
     }
+    out.squeeze();
     if (!out.isEmpty())
         return out;
     // Text without a single letter or digit (",,, ;") is no address at all.
@@ -273,8 +284,8 @@ QList<ReceivedAddress> addresses(GMimeParserOptions *options, GMimeObject *objec
 ReceivedAddress firstAddress(GMimeParserOptions *options, GMimeObject *object, const char *name,
                              const HeldFields &held)
 {
-    const QList<ReceivedAddress> list = addresses(options, object, name, held);
-    return list.isEmpty() ? ReceivedAddress() : list.first();
+    const PackedAddressList list = addresses(options, object, name, held);
+    return list.isEmpty() ? ReceivedAddress() : list.at(0);
 }
 
 QDateTime toQDateTime(GDateTime *date)
@@ -504,6 +515,56 @@ qsizetype afterMboxSeparator(const QByteArray &raw)
     return isHeaderLine(line) ? 0 : std::min(end + 1, raw.size());
 }
 
+constexpr qsizetype LargeAddressField = 64 * 1024;
+
+// The address fields the header block generator writes again from the
+// parsed addresses: it replaces the first field of each of these names, the
+// line that holds "name:" (any case, blanks around the name) with the lines
+// after it that start with a blank or a tab. Returns the index of the name,
+// or -1.
+int rewrittenField(QByteArrayView line)
+{
+    static const char *const names[] = {"From",     "To",     "Cc",
+                                        "Reply-To", "Sender", "Disposition-Notification-To"};
+    if (line.isEmpty() || line.front() == ' ' || line.front() == '\t')
+        return -1;
+    const qsizetype colon = line.indexOf(':');
+    if (colon <= 0)
+        return -1;
+    const QByteArrayView name = line.first(colon).trimmed();
+    for (int i = 0; i < int(std::size(names)); ++i)
+        if (name.compare(names[i], Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+// A large first address field (over LargeAddressField bytes, a list of a
+// quarter of a million recipients) is kept as its "name:" alone: the
+// generator writes it again from the parsed list where it stands, so the
+// text would only be held twice for nothing. Returns where the field ends
+// when it is kept short so, else -1. A line with a CR of its own inside is
+// cut there by the generator, which then sees other lines than these: such
+// a field is kept whole.
+qsizetype largeFieldEnd(QByteArrayView raw, qsizetype pos)
+{
+    qsizetype end = pos;
+    while (end < raw.size()) {
+        const qsizetype newline = raw.indexOf('\n', end);
+        const qsizetype next = newline < 0 ? raw.size() : newline + 1;
+        QByteArrayView line = raw.sliced(end, next - end);
+        if (end > pos && !line.startsWith(' ') && !line.startsWith('\t'))
+            break;
+        if (line.endsWith('\n'))
+            line.chop(1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.contains('\r'))
+            return -1;
+        end = next;
+    }
+    return end - pos > LargeAddressField ? end : -1;
+}
+
 // The header block runs to the first empty line. A message whose first line
 // is no header line has no header block at all: all of it is body.
 // Returns the offset of the body; the header lines go to *lines, joined by
@@ -512,6 +573,7 @@ qsizetype splitHeaderBlock(QByteArrayView raw, QString *lines)
 {
     qsizetype pos = 0;
     bool first = true;
+    bool seen[6] = {};
     while (pos < raw.size()) {
         qsizetype end = raw.indexOf('\n', pos);
         const qsizetype next = end < 0 ? raw.size() : end + 1;
@@ -527,6 +589,15 @@ qsizetype splitHeaderBlock(QByteArrayView raw, QString *lines)
         if (!first)
             lines->append(QLatin1Char('\n'));
         first = false;
+        if (const int field = rewrittenField(line); field >= 0 && !seen[field]) {
+            seen[field] = true;
+            const qsizetype end = largeFieldEnd(raw, pos);
+            if (end >= 0) {
+                lines->append(QLatin1StringView(line.first(line.indexOf(':') + 1)));
+                pos = end;
+                continue;
+            }
+        }
         // ASCII, as nearly every header line is, goes in without a string
         // of its own: a million short-lived strings would leave the heap
         // in pieces that are never given back.

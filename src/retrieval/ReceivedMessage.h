@@ -12,9 +12,8 @@ namespace bf
 {
 
 // One mailbox of a received address header: display name (may be empty) and
-// the address, both decoded. The same type as the stored message's, so that
-// a list of a quarter of a million recipients is shared, not copied, on its
-// way into the store.
+// the address, both decoded. The lists of them are kept packed (a header may
+// name a quarter of a million recipients).
 using ReceivedAddress = AddressItem;
 
 // One leaf of a received message's MIME tree: a text part, whose content was
@@ -52,9 +51,9 @@ struct ReceivedMessage {
 
     ReceivedAddress from;
     QString subject;
-    QList<ReceivedAddress> to;
-    QList<ReceivedAddress> cc;
-    QList<ReceivedAddress> replyTo;
+    PackedAddressList to;
+    PackedAddressList cc;
+    PackedAddressList replyTo;
     ReceivedAddress sender;
     ReceivedAddress dispositionNotificationTo;
     QString organization;

@@ -33,17 +33,6 @@ namespace bf
 namespace
 {
 
-// Received addresses are address items already: the lists are shared.
-const AddressItem &item(const ReceivedAddress &a)
-{
-    return a;
-}
-
-const AddressList &list(const QList<ReceivedAddress> &addresses)
-{
-    return addresses;
-}
-
 bool isWriteFailure(const QString &text)
 {
     return text.contains(QLatin1String("write failure"), Qt::CaseInsensitive);
@@ -175,13 +164,11 @@ MailMessage ReceivedMessageStorer::toMailMessage(const ReceivedMessage &m)
     // The received block as one entry: the generator cuts it into its lines.
     if (!m.rawHeader.isEmpty())
         model.rawHeaderLines = QStringList{m.rawHeader};
-    model.from = item(m.from);
+    model.from = m.from;
     model.subject = m.subject;
-    model.to = list(m.to);
-    model.cc = list(m.cc);
-    model.replyTo = list(m.replyTo);
-    model.sender = item(m.sender);
-    model.dispositionNotificationTo = item(m.dispositionNotificationTo);
+    // To, Cc and Reply-To stay packed: headerText() hands them over as they are.
+    model.sender = m.sender;
+    model.dispositionNotificationTo = m.dispositionNotificationTo;
     model.organization = m.organization;
     model.references = m.references;
     model.contentType = m.contentType;
@@ -201,7 +188,9 @@ MailMessage ReceivedMessageStorer::toMailMessage(const ReceivedMessage &m)
 
 QString ReceivedMessageStorer::headerText(const ReceivedMessage &message, const QDateTime &now)
 {
-    return HeaderBlockGenerator::generateText(toMailMessage(message), now);
+    const HeaderBlockGenerator::PackedAddresses addresses{message.to, message.cc, message.replyTo};
+    return QString::fromUtf8(
+        HeaderBlockGenerator::generateUtf8(toMailMessage(message), now, &addresses));
 }
 
 QString ReceivedMessageStorer::bodyText(const ReceivedMessage &message)

@@ -111,7 +111,8 @@ public:
     static QString headerText(const ReceivedMessage &message, const QDateTime &now);
     // The text the body is made of, before the HTML rule is applied.
     static QString bodyText(const ReceivedMessage &message);
-    // The model the header block generator reads.
+    // The model the header block generator reads; its To, Cc and Reply-To
+    // are left empty, the generator takes the message's packed lists.
     static MailMessage toMailMessage(const ReceivedMessage &message);
 
 private:

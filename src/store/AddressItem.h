@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -24,5 +25,33 @@ struct AddressItem {
 };
 
 using AddressList = QList<AddressItem>;
+
+// A list of address items kept in one UTF-8 text with two offsets per item,
+// for the address headers of received mail: a header naming a quarter of a
+// million recipients would otherwise hold two strings of its own for every
+// one of them. Items are read out as address items, made as they are asked
+// for.
+class PackedAddressList
+{
+public:
+    PackedAddressList() = default;
+    static PackedAddressList fromList(const AddressList &items);
+
+    void append(const AddressItem &item);
+    qsizetype size() const { return m_starts.size() / 2; }
+    bool isEmpty() const { return m_starts.isEmpty(); }
+    AddressItem at(qsizetype i) const;
+    AddressList toList() const;
+    // Gives back what the lists reserved while they grew.
+    void squeeze();
+
+    bool operator==(const PackedAddressList &other) const = default;
+
+private:
+    QByteArray m_text;
+    // Per item: where its name starts in the text, then where its address
+    // starts; the address ends where the next item starts.
+    QList<quint32> m_starts;
+};
 
 } // namespace bf

@@ -1,6 +1,7 @@
 #include "HeaderBlockGenerator.h"
 
 #include "store/HeaderEncoder.h"
+#include "store/HeaderFolder.h"
 
 namespace bf
 {
@@ -10,25 +11,38 @@ const QString HeaderBlockGenerator::Boundary = QStringLiteral("=_NextPart_2rfkin
 namespace
 {
 
-const qsizetype FoldColumn = 78;
-const QString FoldBreak = QStringLiteral("\r\n ");
-
 bool isContinuation(QStringView line)
 {
     return !line.isEmpty() && (line.at(0) == QLatin1Char(' ') || line.at(0) == QLatin1Char('\t'));
 }
 
-bool isBreakChar(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char(',');
-}
+// A header the generator writes: its name and its value, or the address
+// list its value is encoded from as it is written.
+struct Generated {
+    QString name;
+    QString value;
+    const PackedAddressList *addresses = nullptr;
+};
+
+const qsizetype MaxGenerated = 32;
 
 // A header block in the making: its lines are views into the message's own
-// header lines and into the lines written here, which `owned` keeps, so that
-// a received block of a million lines is not copied line by line.
+// header lines, so that a received block of a million lines is not copied
+// line by line. A header the generator writes stands in the list as one
+// view into `markers`, its character's index being its index in
+// `generated`; it is encoded and folded only as the block is written out,
+// so that a header of a quarter of a million recipients never stands
+// whole in between.
 struct Block {
     QList<QStringView> lines;
-    QList<QStringList> owned;
+    QString markers = QString(MaxGenerated, QLatin1Char('#'));
+    QList<Generated> generated;
+
+    qsizetype generatedIndex(QStringView line) const
+    {
+        const QChar *base = markers.constData();
+        return line.data() >= base && line.data() < base + MaxGenerated ? line.data() - base : -1;
+    }
 };
 
 // Raw header lines may arrive with their folds still inside one entry (a
@@ -67,25 +81,56 @@ qsizetype findHeader(const QList<QStringView> &lines, const QString &name)
 
 // Setting a header: an empty value removes the first line of that name
 // with its continuation lines; any other value replaces it where it stands
-// or is appended when there is none.
-void setHeader(Block &block, const QString &name, const QString &value)
+// or is appended when there is none. (The generator sets every name once,
+// so a header it wrote is never looked for again.)
+void setHeader(Block &block, Generated header)
 {
     QList<QStringView> &lines = block.lines;
-    qsizetype at = findHeader(lines, name);
+    qsizetype at = findHeader(lines, header.name);
     if (at >= 0) {
         qsizetype end = at + 1;
         while (end < lines.size() && isContinuation(lines.at(end)))
             ++end;
         lines.remove(at, end - at);
     }
-    if (value.isEmpty())
+    const bool empty =
+        header.addresses ? header.addresses->isEmpty() ||
+                               (header.addresses->size() == 1 && header.addresses->at(0).isEmpty())
+                         : header.value.isEmpty();
+    if (empty)
         return;
-    block.owned.append(HeaderBlockGenerator::foldLine(name + QStringLiteral(": ") + value));
-    const QStringList &folded = block.owned.constLast();
+    Q_ASSERT(block.generated.size() < MaxGenerated);
     if (at < 0)
         at = lines.size();
-    for (qsizetype i = 0; i < folded.size(); ++i)
-        lines.insert(at + i, QStringView(folded.at(i)));
+    lines.insert(at, QStringView(block.markers).sliced(block.generated.size(), 1));
+    block.generated.append(std::move(header));
+}
+
+void setHeader(Block &block, const QString &name, const QString &value)
+{
+    setHeader(block, Generated{name, value});
+}
+
+// Writes the block out line by line, folding the generated headers.
+void writeLines(const Block &block, const HeaderFolder::LineSink &sink)
+{
+    for (const QStringView line : block.lines) {
+        const qsizetype index = block.generatedIndex(line);
+        if (index < 0) {
+            sink(line);
+            continue;
+        }
+        const Generated &header = block.generated.at(index);
+        HeaderFolder folder(sink);
+        folder.add(header.name);
+        folder.add(u": ");
+        if (header.addresses)
+            HeaderEncoder::encodeAddressList(*header.addresses,
+                                             [&folder](QStringView text) { folder.add(text); });
+        else
+            folder.add(header.value);
+        folder.finish();
+    }
 }
 
 QString plainAddressItem(const AddressItem &item)
@@ -141,85 +186,20 @@ QString HeaderBlockGenerator::formatDate(const QDateTime &date)
         .arg(minutes / 60 * 100 + minutes % 60, 4, 10, QLatin1Char('0'));
 }
 
-// The scan follows the classic word-wrap of header lines: positions are
-// counted from 1 as in the description of the rule. `breakPos` is the last
-// break point (a blank, tab or comma outside quotes; the break falls after
-// it), `linePos` the first character of the current piece and `col` the
-// column reached in it. An existing fold (CR LF blank) inside the line ends a
-// piece as it is.
 QStringList HeaderBlockGenerator::foldLine(const QString &line)
 {
-    const qsizetype length = line.size();
-    auto at = [&line](qsizetype pos) { return line.at(pos - 1); };
-    QString result;
-    qsizetype pos = 1;
-    qsizetype linePos = 1;
-    qsizetype breakPos = 0;
-    qsizetype col = 1;
-    bool quoted = false;
-    bool existingBreak = false;
-    while (pos <= length) {
-        const QChar c = at(pos);
-        if (c == QLatin1Char('\r')) {
-            if (!quoted) {
-                existingBreak = line.mid(pos - 1, FoldBreak.size()) == FoldBreak;
-                if (existingBreak) {
-                    pos += FoldBreak.size() - 1;
-                    breakPos = pos;
-                }
-            }
-        } else if (isBreakChar(c)) {
-            if (!quoted)
-                breakPos = pos;
-        } else if (c == QLatin1Char('"')) {
-            quoted = !quoted;
-        }
-        ++pos;
-        ++col;
-        if (!quoted && (existingBreak || (col > FoldColumn && breakPos > linePos))) {
-            col = pos - breakPos;
-            result += QStringView(line).mid(linePos - 1, breakPos - linePos + 1);
-            if (c != QLatin1Char('"')) {
-                while (pos <= length && (isBreakChar(at(pos)) || at(pos) == QLatin1Char('\r') ||
-                                         at(pos) == QLatin1Char('\n')))
-                    ++pos;
-            }
-            if (!existingBreak && pos < length)
-                result += FoldBreak;
-            ++breakPos;
-            linePos = breakPos;
-            existingBreak = false;
-        }
-    }
-    result += QStringView(line).mid(linePos - 1);
-
-    // The pieces between the folds, cut out of the text one by one rather
-    // than split into a list of their own first (a list of a quarter of a
-    // million addresses is folded into tens of thousands of pieces).
     QStringList pieces;
-    const QStringView text(result);
-    qsizetype start = 0;
-    for (qsizetype i = 0;; ++i) {
-        const qsizetype end = text.indexOf(QLatin1String("\r\n"), start);
-        QStringView piece = text.sliced(start, (end < 0 ? text.size() : end) - start);
-        while (!piece.isEmpty() &&
-               (piece.back() == QLatin1Char(' ') || piece.back() == QLatin1Char('\t')))
-            piece.chop(1);
-        // A fold next to an existing one would leave a blank line, which
-        // would end the header block: such pieces are dropped.
-        if (i == 0 || !piece.isEmpty())
-            pieces.append(piece.toString());
-        if (end < 0)
-            break;
-        start = end + 2;
-    }
+    HeaderFolder folder([&pieces](QStringView piece) { pieces.append(piece.toString()); });
+    folder.add(line);
+    folder.finish();
     return pieces;
 }
 
 namespace
 {
 
-Block build(const MailMessage &message, const QDateTime &now)
+Block build(const MailMessage &message, const QDateTime &now,
+            const HeaderBlockGenerator::PackedAddresses *packed)
 {
     using G = HeaderBlockGenerator;
     Block lines;
@@ -227,15 +207,22 @@ Block build(const MailMessage &message, const QDateTime &now)
 
     setHeader(lines, QStringLiteral("From"), HeaderEncoder::encodeAddressItem(message.from));
     setHeader(lines, QStringLiteral("Subject"), HeaderEncoder::encodeText(message.subject));
-    setHeader(lines, QStringLiteral("To"), HeaderEncoder::encodeAddressList(message.to));
-    setHeader(lines, QStringLiteral("Cc"), HeaderEncoder::encodeAddressList(message.cc));
+    const auto addressHeader = [&lines, packed](const QString &name, const AddressList &list,
+                                                const PackedAddressList *packedList) {
+        if (packed)
+            setHeader(lines, Generated{name, QString(), packedList});
+        else
+            setHeader(lines, name, HeaderEncoder::encodeAddressList(list));
+    };
+    addressHeader(QStringLiteral("To"), message.to, packed ? &packed->to : nullptr);
+    addressHeader(QStringLiteral("Cc"), message.cc, packed ? &packed->cc : nullptr);
     setHeader(lines, QStringLiteral("Newsgroups"), message.newsgroups.join(QLatin1Char(',')));
     setHeader(lines, QStringLiteral("Content-Type"), G::completedContentType(message));
     setHeader(lines, QStringLiteral("MIME-Version"),
               message.parts.isEmpty() ? QString() : QStringLiteral("1.0"));
     setHeader(lines, QStringLiteral("Content-Transfer-Encoding"), message.contentTransferEncoding);
     setHeader(lines, QStringLiteral("Sender"), plainAddressItem(message.sender));
-    setHeader(lines, QStringLiteral("Reply-To"), HeaderEncoder::encodeAddressList(message.replyTo));
+    addressHeader(QStringLiteral("Reply-To"), message.replyTo, packed ? &packed->replyTo : nullptr);
     setHeader(lines, QStringLiteral("Organization"),
               HeaderEncoder::encodeText(message.organization));
     setHeader(lines, QStringLiteral("Disposition-Notification-To"),
@@ -254,46 +241,39 @@ Block build(const MailMessage &message, const QDateTime &now)
 
 QStringList HeaderBlockGenerator::generate(const MailMessage &message, const QDateTime &now)
 {
-    const Block block = build(message, now);
     QStringList lines;
-    lines.reserve(block.lines.size());
-    for (const QStringView line : block.lines)
-        lines.append(line.toString());
+    writeLines(build(message, now, nullptr),
+               [&lines](QStringView line) { lines.append(line.toString()); });
     return lines;
 }
 
 QString HeaderBlockGenerator::generateText(const MailMessage &message, const QDateTime &now)
 {
-    const Block block = build(message, now);
-    qsizetype size = 0;
-    for (const QStringView line : block.lines)
-        size += line.size() + 2;
     QString text;
-    text.reserve(size);
-    for (const QStringView line : block.lines) {
+    writeLines(build(message, now, nullptr), [&text](QStringView line) {
         text += line;
         text += QLatin1String("\r\n");
-    }
+    });
     return text;
 }
 
-QByteArray HeaderBlockGenerator::generateUtf8(const MailMessage &message, const QDateTime &now)
+QByteArray HeaderBlockGenerator::generateUtf8(const MailMessage &message, const QDateTime &now,
+                                              const PackedAddresses *addresses)
 {
-    const Block block = build(message, now);
     // Converted a batch of lines at a time: a block of a million lines is
     // held as UTF-8 only, never also as one text.
     QByteArray bytes;
     QString batch;
     const auto flush = [&bytes, &batch] {
         bytes += batch.toUtf8();
-        batch.clear();
+        batch.resize(0);
     };
-    for (const QStringView line : block.lines) {
+    writeLines(build(message, now, addresses), [&batch, &flush](QStringView line) {
         batch += line;
         batch += QLatin1String("\r\n");
         if (batch.size() >= 1 << 16)
             flush();
-    }
+    });
     flush();
     return bytes;
 }

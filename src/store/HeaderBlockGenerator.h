@@ -32,9 +32,18 @@ public:
     // generate), without a string of its own for every line.
     static QString generateText(const MailMessage &message,
                                 const QDateTime &now = QDateTime::currentDateTime());
-    // generateText as UTF-8, without the text in between.
+    // The address lists of a received message, kept packed.
+    struct PackedAddresses {
+        PackedAddressList to;
+        PackedAddressList cc;
+        PackedAddressList replyTo;
+    };
+    // generateText as UTF-8, without the text in between. With `addresses`,
+    // To, Cc and Reply-To are written from those lists instead of the
+    // model's, each encoded and folded as it is written out.
     static QByteArray generateUtf8(const MailMessage &message,
-                                   const QDateTime &now = QDateTime::currentDateTime());
+                                   const QDateTime &now = QDateTime::currentDateTime(),
+                                   const PackedAddresses *addresses = nullptr);
 
     // The content type after completion: the multipart type for a model with
     // parts, then the character set as a parameter on a continuation line.
@@ -49,7 +58,8 @@ public:
 
     // Folds one header line at blanks, tabs and commas outside double quotes
     // once it runs past column 78 (RFC 2822 2.2.3); the pieces lose their
-    // trailing blanks and every piece after the first starts with a blank.
+    // trailing blanks and every piece after the first starts with a blank
+    // (HeaderFolder, with the line in one piece).
     static QStringList foldLine(const QString &line);
 };
 

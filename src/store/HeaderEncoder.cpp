@@ -193,10 +193,23 @@ QString HeaderEncoder::encodeAddressItem(const AddressItem &item)
 
 QString HeaderEncoder::encodeAddressList(const AddressList &list)
 {
-    QStringList items;
-    for (const AddressItem &item : list)
-        items.append(encodeAddressItem(item));
-    return items.join(QStringLiteral(", "));
+    QString text;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (i > 0)
+            text += QLatin1String(", ");
+        text += encodeAddressItem(list.at(i));
+    }
+    return text;
+}
+
+void HeaderEncoder::encodeAddressList(const PackedAddressList &list,
+                                      const std::function<void(QStringView)> &out)
+{
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (i > 0)
+            out(u", ");
+        out(encodeAddressItem(list.at(i)));
+    }
 }
 
 } // namespace bf

@@ -2,6 +2,8 @@
 
 #include "store/AddressItem.h"
 
+#include <functional>
+
 namespace bf
 {
 
@@ -37,6 +39,9 @@ public:
 
     // The encoded items joined by ", ".
     static QString encodeAddressList(const AddressList &list);
+    // The same, handed to `out` a piece at a time.
+    static void encodeAddressList(const PackedAddressList &list,
+                                  const std::function<void(QStringView)> &out);
 
     // Quotes a printable ASCII text as an RFC 2822 quoted string.
     static QString quoted(const QString &text);

@@ -69,6 +69,10 @@ private slots:
         QTest::newRow("folded line at the very end")
             << QStringLiteral("To: b@y\r\n \r\n\t c@z \r\n")
             << L({"Warning: No \"From\" field found", "To: b@y  c@z", "Subject: ", "Date: ", ""});
+        QTest::newRow("encoded words decoded after the label")
+            << QStringLiteral("From: =?ISO-8859-1?Q?J=F6rg?= <j@x>\r\nTo: b@y\r\n"
+                              "Subject:  =?UTF-8?Q?Gr=C3=BC=C3=9Fe?= \r\n")
+            << L({"From: Jörg <j@x>", "To: b@y", "Subject: Grüße", "Date: ", ""});
         QTest::newRow("no line end at all")
             << QStringLiteral("Cc:x@y")
             << L({"Warning: No \"From\" field found", "Warning: No \"To\" field found!",

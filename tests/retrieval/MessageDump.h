@@ -16,10 +16,10 @@ inline QString dumpMessage(const bf::ReceivedMessage &m)
     auto address = [](const bf::ReceivedAddress &a) {
         return a.isEmpty() ? QString() : a.name + QStringLiteral(" | ") + a.address;
     };
-    auto addresses = [&](const QList<bf::ReceivedAddress> &list) {
+    auto addresses = [&](const bf::PackedAddressList &list) {
         QStringList items;
-        for (const auto &a : list)
-            items.append(address(a));
+        for (qsizetype i = 0; i < list.size(); ++i)
+            items.append(address(list.at(i)));
         return items.join(QStringLiteral(" ; "));
     };
     auto lines = [&](const QStringList &text) {

@@ -1,6 +1,9 @@
 #include "MessageDump.h"
 
 #include "retrieval/MessageParser.h"
+#include "retrieval/ReceivedMessageStorer.h"
+#include "store/HeaderBlockGenerator.h"
+#include "store/MailMessage.h"
 
 #include <QDir>
 #include <QFile>
@@ -143,7 +146,7 @@ private slots:
         const auto message = [](const QByteArray &to) {
             return "From: x@example.com\r\nTo: " + to + "\r\nSubject: s\r\n\r\nbody\r\n";
         };
-        const QList<ReceivedAddress> once = MessageParser::parse(message(entries)).to;
+        const QList<ReceivedAddress> once = MessageParser::parse(message(entries)).to.toList();
         QVERIFY(!once.isEmpty());
         QByteArray to;
         QList<ReceivedAddress> expected;
@@ -151,7 +154,44 @@ private slots:
             to += (to.isEmpty() ? QByteArray() : QByteArray(",\r\n ")) + entries;
             expected += once;
         }
-        QCOMPARE(MessageParser::parse(message(to)).to, expected);
+        QCOMPARE(MessageParser::parse(message(to)).to.toList(), expected);
+    }
+
+    // A large first address field is kept by its name alone among the header
+    // lines, as the stored header block is written from the parsed list: the
+    // block comes out as it would from the whole field. A second field of
+    // that name, which the block keeps as received, stays whole.
+    void largeAddressField()
+    {
+        QByteArray to;
+        for (int i = 0; i < 8000; ++i)
+            to += (i > 0 ? QByteArray(",\r\n ") : QByteArray()) + "user" + QByteArray::number(i) +
+                  "@example.com";
+        const QByteArray header =
+            "From: x@example.com\r\ntO : " + to + "\r\nSubject: s\r\nTo: " + to;
+        const ReceivedMessage m = MessageParser::parse(header + "\r\n\r\nbody\r\n");
+        const QStringList lines = m.rawHeaderLines();
+        QCOMPARE(lines.size(), 3 + 8000);
+        QCOMPARE(lines.at(1), QStringLiteral("tO :"));
+        QCOMPARE(lines.at(2), QStringLiteral("Subject: s"));
+        QCOMPARE(lines.at(3), QStringLiteral("To: user0@example.com,"));
+        QCOMPARE(m.to.size(), 8000);
+        QCOMPARE(m.to.at(7999).address, QStringLiteral("user7999@example.com"));
+
+        ReceivedMessage whole = m;
+        whole.rawHeader =
+            QString::fromLatin1(header).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        const QDateTime now(QDate(2009, 3, 3), QTime(14, 5, 9));
+        const auto block = [&now](const ReceivedMessage &message) {
+            const HeaderBlockGenerator::PackedAddresses addresses{message.to, message.cc,
+                                                                  message.replyTo};
+            return HeaderBlockGenerator::generateUtf8(ReceivedMessageStorer::toMailMessage(message),
+                                                      now, &addresses);
+        };
+        const QByteArray stored = block(m);
+        QCOMPARE(stored, block(whole));
+        QVERIFY(stored.contains("\r\nTo: user0@example.com, user1@example.com, "));
+        QVERIFY(stored.contains("\r\nTo: user0@example.com,\r\n user1@example.com,\r\n"));
     }
 
     // Every prefix of every fixture (a message cut off anywhere, as a dropped

@@ -1,6 +1,7 @@
 #include "common/TextLines.h"
 #include "store/AddressListParser.h"
 #include "store/HeaderBlockGenerator.h"
+#include "store/HeaderFolder.h"
 
 #include <QTest>
 
@@ -328,6 +329,27 @@ private slots:
                            QStringLiteral(" ") + b + QStringLiteral(" ") + c};
         const QString quoted = QStringLiteral("To: \"") + words.join(QLatin1Char(' ')) +
                                QStringLiteral("\" <a@example.com>");
+        // An existing fold (CR LF blank) ends a piece where it stands; CR LF
+        // tab is no fold of ours and stays inside the line.
+        QTest::newRow("existing folds")
+            << QStringLiteral("To: a@example.com,\r\n b@example.com,\r\n c@example.com")
+            << QStringList{QStringLiteral("To: a@example.com,"), QStringLiteral(" b@example.com,"),
+                           QStringLiteral(" c@example.com")};
+        QTest::newRow("CR LF tab") << QStringLiteral("Content-Type: text/plain;\r\n\tcharset=\"x\"")
+                                   << QStringList{QStringLiteral("Content-Type: text/plain;"),
+                                                  QStringLiteral("\tcharset=\"x\"")};
+        QTest::newRow("folds with nothing between")
+            << QStringLiteral("X-A: \r\n \r\n b")
+            << QStringList{QStringLiteral("X-A:"), QStringLiteral(" b")};
+        const QString long71 = QString(71, QLatin1Char('a')) + QStringLiteral("@example.com,");
+        QTest::newRow("one character left after a break")
+            << QStringLiteral("To: ") + long71 + QStringLiteral(" x")
+            << QStringList{QStringLiteral("To:"),
+                           QStringLiteral(" ") + long71 + QStringLiteral(" x")};
+        QTest::newRow("two characters left after a break")
+            << QStringLiteral("To: ") + long71 + QStringLiteral("  \r\n  xy")
+            << QStringList{QStringLiteral("To:"), QStringLiteral(" ") + long71,
+                           QStringLiteral("  xy")};
         QTest::newRow("no break inside quotes")
             << quoted
             << QStringList{QStringLiteral("To:"),
@@ -341,6 +363,35 @@ private slots:
         QFETCH(QString, line);
         QFETCH(QStringList, expected);
         QCOMPARE(HeaderBlockGenerator::foldLine(line), expected);
+    }
+
+    // The folder takes a line in pieces of any size, a character at a time
+    // too, and folds it as it would whole.
+    void foldInPieces_data()
+    {
+        fold_data();
+        QString list = QStringLiteral("To: ");
+        for (int i = 0; i < 2000; ++i)
+            list += QStringLiteral("%1\"Name, %2\" <user%2@ex%3.org>")
+                        .arg(i > 0 ? QStringLiteral(", ") : QString())
+                        .arg(i)
+                        .arg(i % 10);
+        QTest::newRow("address list") << list << HeaderBlockGenerator::foldLine(list);
+    }
+
+    void foldInPieces()
+    {
+        QFETCH(QString, line);
+        QFETCH(QStringList, expected);
+        for (const qsizetype size : {1, 2, 3, 7, 64}) {
+            QStringList lines;
+            bf::HeaderFolder folder(
+                [&lines](QStringView piece) { lines.append(piece.toString()); });
+            for (qsizetype at = 0; at < line.size(); at += size)
+                folder.add(QStringView(line).mid(at, size));
+            folder.finish();
+            QCOMPARE(lines, expected);
+        }
     }
 
     void longSubjectIsFolded()

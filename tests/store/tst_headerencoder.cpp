@@ -108,6 +108,28 @@ private slots:
         QCOMPARE(HeaderEncoder::encodeAddressItem({name, QStringLiteral("a@example.com")}),
                  expected);
     }
+
+    // A packed list gives back the items it was given, and encodes, a piece
+    // at a time, to the text of the list it was packed from.
+    void packedList()
+    {
+        const bf::AddressList items{
+            {QString(), QStringLiteral("a@example.com")},
+            {QStringLiteral("Smith, Ann"), QStringLiteral("ann@example.com")},
+            {QStringLiteral("Müller 😀"), QStringLiteral("m@example.de")},
+            {QStringLiteral("only a name"), QString()},
+            {QString(), QString()}};
+        const bf::PackedAddressList packed = bf::PackedAddressList::fromList(items);
+        QCOMPARE(packed.size(), items.size());
+        QCOMPARE(packed.toList(), items);
+        QCOMPARE(packed.at(2), items.at(2));
+        QString streamed;
+        HeaderEncoder::encodeAddressList(packed,
+                                         [&streamed](QStringView piece) { streamed += piece; });
+        QCOMPARE(streamed, HeaderEncoder::encodeAddressList(items));
+        QVERIFY(bf::PackedAddressList().isEmpty());
+        QCOMPARE(bf::PackedAddressList::fromList({}), bf::PackedAddressList());
+    }
 };
 
 QTEST_GUILESS_MAIN(TstHeaderEncoder)

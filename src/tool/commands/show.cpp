@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringEncoder>
 
 using namespace bf;
 
@@ -38,20 +39,34 @@ static int show(const QStringList &args)
         throw Error(QStringLiteral("There is no message %1 in the mailbox %2.").arg(id, mailbox));
 
     // Written a batch of lines at a time: a large message is not held a
-    // second time as one text, nor a third time as its UTF-8.
+    // second time as one text, nor a third time as its UTF-8. A line longer
+    // than a batch (the To line of a quarter of a million recipients) goes
+    // out a slice at a time.
+    constexpr qsizetype Batch = 1 << 16;
     QString out;
-    const auto put = [&out](const QString &line) {
-        out += line;
-        out += QLatin1Char('\n');
-        if (out.size() >= 1 << 16) {
-            tool::writeOut(out);
-            out.clear();
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    const auto flush = [&out, &encoder] {
+        tool::writeOut(QByteArray(encoder.encode(out)));
+        out.resize(0);
+    };
+    const auto put = [&](const QString &line) {
+        if (line.size() < Batch) {
+            out += line;
+        } else {
+            flush();
+            for (qsizetype at = 0; at < line.size(); at += Batch) {
+                out += QStringView(line).mid(at, Batch);
+                flush();
+            }
         }
+        out += QLatin1Char('\n');
+        if (out.size() >= Batch)
+            flush();
     };
     for (const QString &line : shown.paneLines)
         put(line);
     if (!shown.error.isEmpty()) {
-        tool::writeOut(out);
+        flush();
         throw Error(shown.error);
     }
     if (!shown.attachments.isEmpty()) {
@@ -59,7 +74,7 @@ static int show(const QStringList &args)
         for (const QString &entry : shown.attachments)
             put(entry);
     }
-    tool::writeOut(out);
+    flush();
     return 0;
 }
 
