@@ -521,19 +521,20 @@ constexpr qsizetype LargeAddressField = 64 * 1024;
 // parsed addresses: it replaces the first field of each of these names, the
 // line that holds "name:" (any case, blanks around the name) with the lines
 // after it that start with a blank or a tab. Returns the index of the name,
-// or -1.
-int rewrittenField(QByteArrayView line)
+// or -1. The line is compared as the generator compares it: as text, which
+// for a line of ASCII is its bytes.
+template <typename View> int rewrittenField(View line)
 {
     static const char *const names[] = {"From",     "To",     "Cc",
                                         "Reply-To", "Sender", "Disposition-Notification-To"};
-    if (line.isEmpty() || line.front() == ' ' || line.front() == '\t')
+    if (line.isEmpty() || line.front() == u' ' || line.front() == u'\t')
         return -1;
-    const qsizetype colon = line.indexOf(':');
+    const qsizetype colon = line.indexOf(u':');
     if (colon <= 0)
         return -1;
-    const QByteArrayView name = line.first(colon).trimmed();
+    const auto name = line.first(colon).trimmed();
     for (int i = 0; i < int(std::size(names)); ++i)
-        if (name.compare(names[i], Qt::CaseInsensitive) == 0)
+        if (name.compare(QLatin1StringView(names[i]), Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
@@ -573,7 +574,10 @@ qsizetype splitHeaderBlock(QByteArrayView raw, QString *lines)
 {
     qsizetype pos = 0;
     bool first = true;
+    // Which address fields were met, while the lines are the ones the
+    // generator will see (it cuts a line at a CR of its own as well).
     bool seen[6] = {};
+    bool sameLines = true;
     while (pos < raw.size()) {
         qsizetype end = raw.indexOf('\n', pos);
         const qsizetype next = end < 0 ? raw.size() : end + 1;
@@ -589,22 +593,31 @@ qsizetype splitHeaderBlock(QByteArrayView raw, QString *lines)
         if (!first)
             lines->append(QLatin1Char('\n'));
         first = false;
-        if (const int field = rewrittenField(line); field >= 0 && !seen[field]) {
+        // ASCII, as nearly every header line is, goes in without a string
+        // of its own: a million short-lived strings would leave the heap
+        // in pieces that are never given back.
+        const bool ascii =
+            std::all_of(line.begin(), line.end(), [](char c) { return uchar(c) < 0x80; });
+        const QString decoded = ascii ? QString() : decodeRaw(line.toByteArray());
+        sameLines = sameLines && !line.contains('\r');
+        const int field = ascii ? rewrittenField(QLatin1StringView(line.data(), line.size()))
+                                : rewrittenField(QStringView(decoded));
+        if (field >= 0 && !seen[field]) {
             seen[field] = true;
-            const qsizetype end = largeFieldEnd(raw, pos);
+            const qsizetype end = sameLines ? largeFieldEnd(raw, pos) : -1;
             if (end >= 0) {
-                lines->append(QLatin1StringView(line.first(line.indexOf(':') + 1)));
+                if (ascii)
+                    lines->append(QLatin1StringView(line.data(), line.indexOf(':') + 1));
+                else
+                    lines->append(QStringView(decoded).first(decoded.indexOf(u':') + 1));
                 pos = end;
                 continue;
             }
         }
-        // ASCII, as nearly every header line is, goes in without a string
-        // of its own: a million short-lived strings would leave the heap
-        // in pieces that are never given back.
-        if (std::all_of(line.begin(), line.end(), [](char c) { return uchar(c) < 0x80; }))
+        if (ascii)
             lines->append(QLatin1StringView(line.data(), line.size()));
         else
-            lines->append(decodeRaw(line.toByteArray()));
+            lines->append(decoded);
         pos = next;
     }
     return raw.size();

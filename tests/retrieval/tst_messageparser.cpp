@@ -159,28 +159,50 @@ private slots:
 
     // A large first address field is kept by its name alone among the header
     // lines, as the stored header block is written from the parsed list: the
-    // block comes out as it would from the whole field. A second field of
-    // that name, which the block keeps as received, stays whole.
+    // block comes out as it would from the whole field. A field the block
+    // keeps as received stays whole: a second field of that name, also where
+    // the first one hides in a line with a CR of its own, which the block
+    // cuts into two lines.
+    void largeAddressField_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<int>("addresses");
+        QTest::newRow("first To") << QByteArray("From: x@example.com\r\n") << false << 8000;
+        QTest::newRow("name in any case")
+            << QByteArray("From: x@example.com\r\ntO :") << false << 8000;
+        QTest::newRow("second To")
+            << QByteArray("From: x@example.com\r\nTo: y@example.com\r\n") << true << 1;
+        // The parser reads the large field as the first To here.
+        QTest::newRow("To after a lone CR")
+            << QByteArray("From: x@example.com\r\nX-Note: a\rTo: y@example.com\r\n") << true
+            << 8000;
+        QTest::newRow("8-bit line before")
+            << QByteArray("From: J\xf6rg <x@example.com>\r\n") << false << 8000;
+    }
     void largeAddressField()
     {
+        QFETCH(QByteArray, before);
+        QFETCH(bool, kept);
+        QFETCH(int, addresses);
         QByteArray to;
         for (int i = 0; i < 8000; ++i)
             to += (i > 0 ? QByteArray(",\r\n ") : QByteArray()) + "user" + QByteArray::number(i) +
                   "@example.com";
-        const QByteArray header =
-            "From: x@example.com\r\ntO : " + to + "\r\nSubject: s\r\nTo: " + to;
+        if (!before.endsWith(':'))
+            before += "To:";
+        const QByteArray header = before + " " + to + "\r\nSubject: s";
         const ReceivedMessage m = MessageParser::parse(header + "\r\n\r\nbody\r\n");
         const QStringList lines = m.rawHeaderLines();
-        QCOMPARE(lines.size(), 3 + 8000);
-        QCOMPARE(lines.at(1), QStringLiteral("tO :"));
-        QCOMPARE(lines.at(2), QStringLiteral("Subject: s"));
-        QCOMPARE(lines.at(3), QStringLiteral("To: user0@example.com,"));
-        QCOMPARE(m.to.size(), 8000);
-        QCOMPARE(m.to.at(7999).address, QStringLiteral("user7999@example.com"));
+        const qsizetype toLine = lines.indexOf(QStringLiteral("Subject: s")) - (kept ? 8000 : 1);
+        QCOMPARE(lines.size(), toLine + (kept ? 8001 : 2));
+        QCOMPARE(lines.at(toLine).endsWith(u':'), !kept);
+        QCOMPARE(m.to.size(), addresses);
 
         ReceivedMessage whole = m;
-        whole.rawHeader =
-            QString::fromLatin1(header).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        whole.rawHeader = QString::fromLatin1(header)
+                              .replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                              .replace(QStringLiteral("J\xf6rg"), QStringLiteral("Jörg"));
         const QDateTime now(QDate(2009, 3, 3), QTime(14, 5, 9));
         const auto block = [&now](const ReceivedMessage &message) {
             const HeaderBlockGenerator::PackedAddresses addresses{message.to, message.cc,
@@ -190,8 +212,9 @@ private slots:
         };
         const QByteArray stored = block(m);
         QCOMPARE(stored, block(whole));
-        QVERIFY(stored.contains("\r\nTo: user0@example.com, user1@example.com, "));
-        QVERIFY(stored.contains("\r\nTo: user0@example.com,\r\n user1@example.com,\r\n"));
+        if (!kept)
+            QVERIFY(stored.contains("\r\nTo: user0@example.com, user1@example.com, user2@"));
+        QVERIFY(stored.contains(" user7999@example.com\r\n"));
     }
 
     // Every prefix of every fixture (a message cut off anywhere, as a dropped
