@@ -65,8 +65,10 @@ void MessageParseQueue::run()
             message.message = MessageParser::parseHeader(std::exchange(job.raw, QByteArray()));
         } else {
             message.message = MessageParser::parse(std::exchange(job.raw, QByteArray()));
-            if (m_now)
-                message.headerText = ReceivedMessageStorer::headerText(message.message, m_now());
+            if (m_now) {
+                message.headerBytes = ReceivedMessageStorer::headerBytes(message.message, m_now());
+                message.message.rawHeader = QString();
+            }
         }
         lock.lock();
         m_parsed.push_back(std::move(message));

@@ -30,12 +30,14 @@ class MessageParseQueue
 public:
     struct Parsed {
         ReceivedMessage message;
-        // The header block to store (ReceivedMessageStorer::headerText) of a
+        // The header block to store (ReceivedMessageStorer::headerBytes) of a
         // whole message, when the queue was given a clock; else empty.
-        QString headerText;
+        QByteArray headerBytes;
     };
 
-    // With a clock, the header block of every whole message is made as well.
+    // With a clock, the header block of every whole message is made as well,
+    // and the message's rawHeader is let go once the block is made from it
+    // (the block holds those lines, and the storer reads no other copy).
     explicit MessageParseQueue(std::function<QDateTime()> now = {});
     ~MessageParseQueue();
     MessageParseQueue(const MessageParseQueue &) = delete;
