@@ -62,7 +62,8 @@ void MessageParseQueue::run()
         // under the lock), so a large message is not held while its header
         // text is made.
         if (job.headerOnly) {
-            message.message = MessageParser::parseHeader(std::exchange(job.raw, QByteArray()));
+            message.message =
+                MessageParser::parseHeaderFields(std::exchange(job.raw, QByteArray()));
         } else {
             message.message = MessageParser::parse(std::exchange(job.raw, QByteArray()));
             if (m_now) {

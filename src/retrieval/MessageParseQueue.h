@@ -45,7 +45,8 @@ public:
 
     // Starts parsing a whole message (as MessageParser::parse takes it).
     void submit(QByteArray raw) { submit(std::move(raw), false); }
-    // Starts parsing a header block alone (MessageParser::parseHeader).
+    // Starts parsing a header block alone, for a list of headers: its fields,
+    // without the received lines (MessageParser::parseHeaderFields).
     void submitHeader(QByteArray header) { submit(std::move(header), true); }
     // The oldest message submitted and not yet taken, parsed; waits until it
     // is. Must not be called when nothing was submitted.

@@ -507,7 +507,7 @@ qsizetype afterMboxSeparator(const QByteArray &raw)
 // The header block runs to the first empty line. A message whose first line
 // is no header line has no header block at all: all of it is body.
 // Returns the offset of the body; the header lines go to *lines, joined by
-// LF.
+// LF, unless lines is null.
 qsizetype splitHeaderBlock(QByteArrayView raw, QString *lines)
 {
     qsizetype pos = 0;
@@ -524,6 +524,11 @@ qsizetype splitHeaderBlock(QByteArrayView raw, QString *lines)
             return next;
         if (first && !isHeaderLine(line))
             return 0;
+        pos = next;
+        if (!lines) {
+            first = false;
+            continue;
+        }
         if (!first)
             lines->append(QLatin1Char('\n'));
         first = false;
@@ -534,7 +539,6 @@ qsizetype splitHeaderBlock(QByteArrayView raw, QString *lines)
             lines->append(QLatin1StringView(line.data(), line.size()));
         else
             lines->append(decodeRaw(line.toByteArray()));
-        pos = next;
     }
     return raw.size();
 }
@@ -678,7 +682,7 @@ std::optional<QByteArray> fieldsToParse(QByteArrayView header, HeldFields *held)
     return std::nullopt; // no empty line: not a header block of this shape
 }
 
-ReceivedMessage parseBytes(const QByteArray &input, bool headerOnly)
+ReceivedMessage parseBytes(const QByteArray &input, bool headerOnly, bool keepLines = true)
 {
     initGMime();
     ReceivedMessage m;
@@ -694,7 +698,7 @@ ReceivedMessage parseBytes(const QByteArray &input, bool headerOnly)
     }
 
     QString headerLines;
-    const qsizetype bodyStart = splitHeaderBlock(raw, &headerLines);
+    const qsizetype bodyStart = splitHeaderBlock(raw, keepLines ? &headerLines : nullptr);
     if (bodyStart == 0)
         headerLines.clear();
     headerLines.squeeze();
@@ -750,6 +754,16 @@ ReceivedMessage parseBytes(const QByteArray &input, bool headerOnly)
     return m;
 }
 
+// A header block alone gets its empty line here, in the bytes it came in,
+// rather than in a copy.
+ReceivedMessage parseHeaderBlock(QByteArray header, bool keepLines)
+{
+    const QByteArrayView raw = QByteArrayView(header).sliced(afterMboxSeparator(header));
+    if (!raw.endsWith("\n\n") && !raw.endsWith("\r\n\r\n"))
+        header.append(raw.endsWith('\n') ? "\n" : "\n\n");
+    return parseBytes(header, true, keepLines);
+}
+
 } // namespace
 
 ReceivedMessage MessageParser::parse(const QByteArray &raw)
@@ -759,10 +773,12 @@ ReceivedMessage MessageParser::parse(const QByteArray &raw)
 
 ReceivedMessage MessageParser::parseHeader(QByteArray header)
 {
-    const QByteArrayView raw = QByteArrayView(header).sliced(afterMboxSeparator(header));
-    if (!raw.endsWith("\n\n") && !raw.endsWith("\r\n\r\n"))
-        header.append(raw.endsWith('\n') ? "\n" : "\n\n");
-    return parseBytes(header, true);
+    return parseHeaderBlock(std::move(header), true);
+}
+
+ReceivedMessage MessageParser::parseHeaderFields(QByteArray header)
+{
+    return parseHeaderBlock(std::move(header), false);
 }
 
 } // namespace bf
