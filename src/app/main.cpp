@@ -24,6 +24,7 @@
 int main(int argc, char **argv)
 {
     bf::shareOneMemoryArena();
+    bf::giveLargeBlocksBack();
     QApplication app(argc, argv);
     QApplication::setApplicationName(bf::applicationTitle());
     QApplication::setDesktopFileName(QStringLiteral("brightfern-mail"));

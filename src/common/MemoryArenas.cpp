@@ -16,4 +16,14 @@ void shareOneMemoryArena()
 #endif
 }
 
+void giveLargeBlocksBack()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    // Setting the limit ends the library's own tuning of how much free space
+    // the heap keeps at its top; it kept twice the limit.
+    mallopt(M_TRIM_THRESHOLD, 2 * 1024 * 1024);
+#endif
+}
+
 } // namespace bf

@@ -3,21 +3,29 @@
 namespace bf
 {
 
-FetchedMessage FetchedMessage::split(const QByteArray &text)
+FetchedMessage FetchedMessage::split(QByteArray text)
 {
     FetchedMessage message;
     qsizetype start = 0;
     while (start < text.size()) {
         const qsizetype newline = text.indexOf('\n', start);
         const qsizetype end = newline < 0 ? text.size() : newline + 1;
-        const QByteArray line = text.mid(start, end - start);
+        const QByteArrayView line = QByteArrayView(text).sliced(start, end - start);
         if (line == "\r\n" || line == "\n") {
-            message.body = text.mid(end);
+            if (text.size() - end > start) {
+                message.header = text.first(start);
+                text.remove(0, end); // at the front: the bytes stay where they are
+                message.body = std::move(text);
+            } else {
+                message.body = text.sliced(end);
+                text.truncate(start);
+                message.header = std::move(text);
+            }
             return message;
         }
-        message.header += line;
         start = end;
     }
+    message.header = std::move(text);
     return message;
 }
 

@@ -26,10 +26,19 @@ struct FetchedMessage {
 
     // The whole message text again: header, empty line, body.
     QByteArray text() const & { return header + "\r\n" + body; }
-    // The same from a message that is done with: the header grows into the
-    // whole text where it lies, so a large message is not held twice more.
+    // The same from a message that is done with: the larger part grows into
+    // the whole text where it lies, so a large message is not held twice
+    // more. A body that split() cut off keeps the room of the header in front
+    // of it, so it takes the header back without being moved at all.
     QByteArray text() &&
     {
+        if (body.size() > header.size()) {
+            QByteArray whole = std::move(body);
+            whole.prepend("\r\n");
+            whole.prepend(header);
+            header = QByteArray();
+            return whole;
+        }
         QByteArray whole = std::move(header);
         whole.reserve(whole.size() + 2 + body.size());
         whole += "\r\n";
@@ -39,8 +48,9 @@ struct FetchedMessage {
     }
 
     // Splits message text at its first empty line (CR LF or a lone LF); text
-    // without an empty line is all header.
-    static FetchedMessage split(const QByteArray &text);
+    // without an empty line is all header. The larger part stays where it
+    // lies when the text is handed over (moved in); only the other is copied.
+    static FetchedMessage split(QByteArray text);
 };
 
 // Thrown when a message (or header) is larger than the client's limit. The

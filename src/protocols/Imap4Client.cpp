@@ -311,15 +311,18 @@ FetchedMessage Imap4Client::readFetch(const QByteArray &tag, int n, const QByteA
             tooLarge = !message;
             continue;
         }
-        const Fetch response = readResponse(line);
+        Fetch response = readResponse(line);
         try {
-            if (const auto value = fetchItem(response, item)) {
+            if (auto value = fetchItem(response, item)) {
                 if (response.tooLarge) {
                     tooLarge = true;
                     message.reset();
                     continue;
                 }
-                message = FetchedMessage::split(*value);
+                // The value is the literal itself: once the response lets go
+                // of it, the message is split where it lies.
+                response = Fetch();
+                message = FetchedMessage::split(std::move(*value));
                 if (headerOnly)
                     message->body.clear();
             }

@@ -47,6 +47,17 @@ std::optional<QByteArray> LineBuffer::takeLine(qsizetype maxLength)
         --length;
     if (length > maxLength)
         throw lineTooLong();
+    // A large line (an HTML mail on one line) is handed over where it lies,
+    // as a large block is: the buffer would otherwise keep its room, and a
+    // copy of it, while the message is stored.
+    if (length >= LargeBlock && m_data.size() - (end + 1) <= length) {
+        QByteArray line = std::exchange(m_data, QByteArray());
+        m_data = line.mid(end + 1);
+        line.truncate(m_start + length);
+        line.remove(0, m_start);
+        m_start = 0;
+        return line;
+    }
     QByteArray line = m_data.mid(m_start, length);
     m_start = end + 1;
     return line;

@@ -42,7 +42,8 @@ public:
     qsizetype skipBytes(qsizetype count);
 
 private:
-    // From this size on, takeBytes hands a block over without copying it.
+    // From this size on, takeBytes and takeLine hand a block or a line over
+    // without copying it.
     static constexpr qsizetype LargeBlock = 64 * 1024;
 
     // Taken bytes are only dropped from the front now and then, so that

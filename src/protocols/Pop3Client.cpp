@@ -3,6 +3,8 @@
 #include "common/Error.h"
 #include "protocols/LineConnection.h"
 
+#include <utility>
+
 namespace bf
 {
 
@@ -162,7 +164,7 @@ QByteArray Pop3Client::readHeaderLines()
     QByteArray header;
     const bool whole = readData([&header](QByteArray &line) {
         if (!line.isEmpty())
-            header += line + "\r\n";
+            header.append(line).append("\r\n");
     });
     if (!whole)
         throw tooLargeError(m_messageLimit);
@@ -182,10 +184,18 @@ std::optional<FetchedMessage> Pop3Client::readRetrieved()
     FetchedMessage message;
     bool inHeader = true;
     const bool whole = readData([&](QByteArray &line) {
-        if (inHeader && line.isEmpty())
+        if (inHeader && line.isEmpty()) {
             inHeader = false;
+            return;
+        }
+        QByteArray &part = inHeader ? message.header : message.body;
+        // The first line is taken over rather than copied (a message on one
+        // line is as large as the message).
+        if (part.isEmpty())
+            part = std::move(line);
         else
-            (inHeader ? message.header : message.body).append(line).append("\r\n");
+            part.append(line);
+        part.append("\r\n");
     });
     if (!whole)
         throw tooLargeError(m_messageLimit);

@@ -62,11 +62,14 @@ void MessageParseQueue::run()
         // under the lock), so a large message is not held while its header
         // text is made.
         if (job.headerOnly) {
-            message.message = MessageParser::parseHeader(std::exchange(job.raw, QByteArray()));
+            message.message =
+                MessageParser::parseHeaderFields(std::exchange(job.raw, QByteArray()));
         } else {
             message.message = MessageParser::parse(std::exchange(job.raw, QByteArray()));
-            if (m_now)
-                message.headerText = ReceivedMessageStorer::headerText(message.message, m_now());
+            if (m_now) {
+                message.headerBytes = ReceivedMessageStorer::headerBytes(message.message, m_now());
+                message.message.rawHeader = QString();
+            }
         }
         lock.lock();
         m_parsed.push_back(std::move(message));

@@ -30,12 +30,14 @@ class MessageParseQueue
 public:
     struct Parsed {
         ReceivedMessage message;
-        // The header block to store (ReceivedMessageStorer::headerText) of a
+        // The header block to store (ReceivedMessageStorer::headerBytes) of a
         // whole message, when the queue was given a clock; else empty.
-        QString headerText;
+        QByteArray headerBytes;
     };
 
-    // With a clock, the header block of every whole message is made as well.
+    // With a clock, the header block of every whole message is made as well,
+    // and the message's rawHeader is let go once the block is made from it
+    // (the block holds those lines, and the storer reads no other copy).
     explicit MessageParseQueue(std::function<QDateTime()> now = {});
     ~MessageParseQueue();
     MessageParseQueue(const MessageParseQueue &) = delete;
@@ -43,7 +45,8 @@ public:
 
     // Starts parsing a whole message (as MessageParser::parse takes it).
     void submit(QByteArray raw) { submit(std::move(raw), false); }
-    // Starts parsing a header block alone (MessageParser::parseHeader).
+    // Starts parsing a header block alone, for a list of headers: its fields,
+    // without the received lines (MessageParser::parseHeaderFields).
     void submitHeader(QByteArray header) { submit(std::move(header), true); }
     // The oldest message submitted and not yet taken, parsed; waits until it
     // is. Must not be called when nothing was submitted.

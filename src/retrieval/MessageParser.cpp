@@ -569,7 +569,7 @@ qsizetype largeFieldEnd(QByteArrayView raw, qsizetype pos)
 // The header block runs to the first empty line. A message whose first line
 // is no header line has no header block at all: all of it is body.
 // Returns the offset of the body; the header lines go to *lines, joined by
-// LF.
+// LF, unless lines is null.
 qsizetype splitHeaderBlock(QByteArrayView raw, QString *lines)
 {
     qsizetype pos = 0;
@@ -590,6 +590,12 @@ qsizetype splitHeaderBlock(QByteArrayView raw, QString *lines)
             return next;
         if (first && !isHeaderLine(line))
             return 0;
+        const qsizetype start = pos;
+        pos = next;
+        if (!lines) {
+            first = false;
+            continue;
+        }
         if (!first)
             lines->append(QLatin1Char('\n'));
         first = false;
@@ -604,7 +610,7 @@ qsizetype splitHeaderBlock(QByteArrayView raw, QString *lines)
                                 : rewrittenField(QStringView(decoded));
         if (field >= 0 && !seen[field]) {
             seen[field] = true;
-            const qsizetype end = sameLines ? largeFieldEnd(raw, pos) : -1;
+            const qsizetype end = sameLines ? largeFieldEnd(raw, start) : -1;
             if (end >= 0) {
                 if (ascii)
                     lines->append(QLatin1StringView(line.data(), line.indexOf(':') + 1));
@@ -618,7 +624,6 @@ qsizetype splitHeaderBlock(QByteArrayView raw, QString *lines)
             lines->append(QLatin1StringView(line.data(), line.size()));
         else
             lines->append(decoded);
-        pos = next;
     }
     return raw.size();
 }
@@ -762,7 +767,7 @@ std::optional<QByteArray> fieldsToParse(QByteArrayView header, HeldFields *held)
     return std::nullopt; // no empty line: not a header block of this shape
 }
 
-ReceivedMessage parseBytes(const QByteArray &input, bool headerOnly)
+ReceivedMessage parseBytes(const QByteArray &input, bool headerOnly, bool keepLines = true)
 {
     initGMime();
     ReceivedMessage m;
@@ -778,7 +783,7 @@ ReceivedMessage parseBytes(const QByteArray &input, bool headerOnly)
     }
 
     QString headerLines;
-    const qsizetype bodyStart = splitHeaderBlock(raw, &headerLines);
+    const qsizetype bodyStart = splitHeaderBlock(raw, keepLines ? &headerLines : nullptr);
     if (bodyStart == 0)
         headerLines.clear();
     headerLines.squeeze();
@@ -834,6 +839,16 @@ ReceivedMessage parseBytes(const QByteArray &input, bool headerOnly)
     return m;
 }
 
+// A header block alone gets its empty line here, in the bytes it came in,
+// rather than in a copy.
+ReceivedMessage parseHeaderBlock(QByteArray header, bool keepLines)
+{
+    const QByteArrayView raw = QByteArrayView(header).sliced(afterMboxSeparator(header));
+    if (!raw.endsWith("\n\n") && !raw.endsWith("\r\n\r\n"))
+        header.append(raw.endsWith('\n') ? "\n" : "\n\n");
+    return parseBytes(header, true, keepLines);
+}
+
 } // namespace
 
 ReceivedMessage MessageParser::parse(const QByteArray &raw)
@@ -843,10 +858,12 @@ ReceivedMessage MessageParser::parse(const QByteArray &raw)
 
 ReceivedMessage MessageParser::parseHeader(QByteArray header)
 {
-    const QByteArrayView raw = QByteArrayView(header).sliced(afterMboxSeparator(header));
-    if (!raw.endsWith("\n\n") && !raw.endsWith("\r\n\r\n"))
-        header.append(raw.endsWith('\n') ? "\n" : "\n\n");
-    return parseBytes(header, true);
+    return parseHeaderBlock(std::move(header), true);
+}
+
+ReceivedMessage MessageParser::parseHeaderFields(QByteArray header)
+{
+    return parseHeaderBlock(std::move(header), false);
 }
 
 } // namespace bf

@@ -43,6 +43,10 @@ public:
     // Given the bytes to keep (moved in), a large header block gets its empty
     // line where it lies rather than in a copy.
     static ReceivedMessage parseHeader(QByteArray header);
+    // The same without the received lines (rawHeader stays empty), for a list
+    // of headers that shows a few fields: a block of a million lines is then
+    // never turned into text only to be dropped.
+    static ReceivedMessage parseHeaderFields(QByteArray header);
 };
 
 } // namespace bf

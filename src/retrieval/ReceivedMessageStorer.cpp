@@ -26,6 +26,7 @@
 #include <fcntl.h>
 #include <map>
 #include <unistd.h>
+#include <utility>
 
 namespace bf
 {
@@ -166,7 +167,7 @@ MailMessage ReceivedMessageStorer::toMailMessage(const ReceivedMessage &m)
         model.rawHeaderLines = QStringList{m.rawHeader};
     model.from = m.from;
     model.subject = m.subject;
-    // To, Cc and Reply-To stay packed: headerText() hands them over as they are.
+    // To, Cc and Reply-To stay packed: headerBytes() hands them over as they are.
     model.sender = m.sender;
     model.dispositionNotificationTo = m.dispositionNotificationTo;
     model.organization = m.organization;
@@ -186,11 +187,10 @@ MailMessage ReceivedMessageStorer::toMailMessage(const ReceivedMessage &m)
     return model;
 }
 
-QString ReceivedMessageStorer::headerText(const ReceivedMessage &message, const QDateTime &now)
+QByteArray ReceivedMessageStorer::headerBytes(const ReceivedMessage &message, const QDateTime &now)
 {
     const HeaderBlockGenerator::PackedAddresses addresses{message.to, message.cc, message.replyTo};
-    return QString::fromUtf8(
-        HeaderBlockGenerator::generateUtf8(toMailMessage(message), now, &addresses));
+    return HeaderBlockGenerator::generateUtf8(toMailMessage(message), now, &addresses);
 }
 
 QString ReceivedMessageStorer::bodyText(const ReceivedMessage &message)
@@ -251,7 +251,7 @@ bool ReceivedMessageStorer::writeAttachmentList(const QString &mailbox, qint64 i
     }
 }
 
-void ReceivedMessageStorer::writeMessage(const ReceivedMessage &message, const QString &headers,
+void ReceivedMessageStorer::writeMessage(const ReceivedMessage &message, const QByteArray &headers,
                                          const QString &mailbox, Attempt &attempt)
 {
     const QStringList skipList = readSkipList(m_settings);
@@ -295,8 +295,11 @@ void ReceivedMessageStorer::writeMessage(const ReceivedMessage &message, const Q
                                                 QStringLiteral(" WHERE rowid = ?1"));
         prepared = m_statements->mailboxes.emplace(mailbox, std::move(statements)).first;
     }
+    // The body's UTF-8 is made once: bound to the row and kept for writing
+    // the group again, while the text goes at once.
+    const QByteArray bodyBytes = std::exchange(body, QString()).toUtf8();
     Statement &insert = *prepared->second.insert;
-    insert.bind(1, qint64(MessageRecord::Unread)).bind(2, headers).bind(3, body);
+    insert.bind(1, qint64(MessageRecord::Unread)).bindUtf8(2, headers).bindUtf8(3, bodyBytes);
     insert.bind(4, qint64(tally >= 1 ? 1 : 0));
     insert.exec();
     const qint64 rowId = db.lastInsertRowId();
@@ -307,7 +310,7 @@ void ReceivedMessageStorer::writeMessage(const ReceivedMessage &message, const Q
     attempt.rows.mailbox = mailbox;
     attempt.rows.id = id;
     attempt.rows.headers = headers;
-    attempt.rows.body = body;
+    attempt.rows.body = bodyBytes;
     attempt.rows.hasAttachments = tally >= 1;
 
     if (tally >= 1) {
@@ -368,7 +371,7 @@ bool ReceivedMessageStorer::writeGroupAgain()
                                      QStringLiteral(" (ID, READ, Hdrs, Msg, HasAttc) "
                                                     "VALUES (?1, ?2, ?3, ?4, ?5)"));
             insert.bind(1, rows.id).bind(2, qint64(MessageRecord::Unread));
-            insert.bind(3, rows.headers).bind(4, rows.body);
+            insert.bindUtf8(3, rows.headers).bindUtf8(4, rows.body);
             insert.bind(5, qint64(rows.hasAttachments ? 1 : 0));
             insert.exec();
             if (rows.listWritten &&
@@ -435,12 +438,12 @@ void ReceivedMessageStorer::commit()
 ReceivedMessageStorer::Result ReceivedMessageStorer::store(const ReceivedMessage &message,
                                                            const QString &mailbox)
 {
-    return store(message, mailbox, headerText(message, m_now()));
+    return store(message, mailbox, headerBytes(message, m_now()));
 }
 
 ReceivedMessageStorer::Result ReceivedMessageStorer::store(const ReceivedMessage &message,
                                                            const QString &mailbox,
-                                                           const QString &headers)
+                                                           const QByteArray &headers)
 {
     Attempt attempt;
     Database &db = m_data.database();

@@ -86,9 +86,12 @@ public:
     // "Write failed when writing to attachment database! ..." is shown and the
     // message still counts as stored.
     Result store(const ReceivedMessage &message, const QString &mailbox);
-    // The same, with the header block made already (headerText() with the
-    // clock of this storer).
-    Result store(const ReceivedMessage &message, const QString &mailbox, const QString &headerText);
+    // The same, with the header block made already (headerBytes() with the
+    // clock of this storer). The block is stored as it is, and kept (shared,
+    // not copied) until the message is committed; the message's rawHeader is
+    // not read again, so the caller may have let it go.
+    Result store(const ReceivedMessage &message, const QString &mailbox,
+                 const QByteArray &headerBytes);
     // The clock, for making header blocks ahead (it may be called from any
     // thread).
     const std::function<QDateTime()> &clock() const { return m_now; }
@@ -105,10 +108,12 @@ public:
     // earlier were lost with a transaction the engine gave up.
     void makeDurable();
 
-    // The header block ("Hdrs") of a received message: the received header
-    // lines with the parsed fields written again by the header block
-    // generator, each line ended by CR LF.
-    static QString headerText(const ReceivedMessage &message, const QDateTime &now);
+    // The header block ("Hdrs") of a received message as UTF-8, the form it
+    // is stored in: the received header lines with the parsed fields written
+    // again by the header block generator, each line ended by CR LF. Made as
+    // bytes straight away, so that a block of a million lines is never held
+    // as text besides.
+    static QByteArray headerBytes(const ReceivedMessage &message, const QDateTime &now);
     // The text the body is made of, before the HTML rule is applied.
     static QString bodyText(const ReceivedMessage &message);
     // The model the header block generator reads; its To, Cc and Reply-To
@@ -118,18 +123,20 @@ public:
 private:
     struct Attempt;
     struct Statements;
-    // The rows one message was stored with.
+    // The rows one message was stored with. The header block and the body
+    // are the very bytes bound to its row (shared, not copied), so a large
+    // message is not held a second time while its group is open.
     struct StoredRows {
         QString mailbox;
         qint64 id = 0;
-        QString headers;
-        QString body;
+        QByteArray headers; // UTF-8
+        QByteArray body;    // UTF-8
         bool hasAttachments = false;
         bool listWritten = false;
         QString attachmentList;
     };
 
-    void writeMessage(const ReceivedMessage &message, const QString &headers,
+    void writeMessage(const ReceivedMessage &message, const QByteArray &headers,
                       const QString &mailbox, Attempt &attempt);
     QString saveFile(const QString &wantedPath, const QByteArray &bytes, bool forceNumber,
                      Attempt &attempt);

@@ -175,7 +175,8 @@ void RetrievalRun::connectFailed(const Error &e, bool certificate)
 }
 
 RetrievalRun::StoreResult RetrievalRun::storeTwice(const ReceivedMessage &message,
-                                                   const QString &headers, const QString &mailbox)
+                                                   const QByteArray &headers,
+                                                   const QString &mailbox)
 {
     if (m_storer.store(message, mailbox, headers) == ReceivedMessageStorer::Result::Stored ||
         m_storer.store(message, mailbox, headers) == ReceivedMessageStorer::Result::Stored)
@@ -296,7 +297,7 @@ RetrievalRun::Outcome RetrievalRun::download()
         bool stored = false;
         try {
             const MessageParseQueue::Parsed parsed = parser.take();
-            switch (storeTwice(parsed.message, parsed.headerText, r.rule.mailbox)) {
+            switch (storeTwice(parsed.message, parsed.headerBytes, r.rule.mailbox)) {
             case StoreResult::Stored:
                 stored = true;
                 break;

@@ -108,7 +108,7 @@ private:
     enum class StoreResult { Stored, NotStored, DiskFull };
 
     void status(const QString &line);
-    StoreResult storeTwice(const ReceivedMessage &message, const QString &headers,
+    StoreResult storeTwice(const ReceivedMessage &message, const QByteArray &headers,
                            const QString &mailbox);
     void removeMarked(const QList<int> &numbers);
     void connectFailed(const Error &e, bool certificate);

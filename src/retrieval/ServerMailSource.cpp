@@ -166,11 +166,11 @@ qint64 Pop3Source::size(int n)
 
 std::optional<QByteArray> Pop3Source::retrieve(int n)
 {
-    const std::optional<FetchedMessage> message =
+    std::optional<FetchedMessage> message =
         exchange(Command::Retrieve, n, [this] { return m_client.readRetrieved(); });
     if (!message)
         return std::nullopt;
-    return message->text();
+    return std::move(*message).text(); // grown where it lies, not copied
 }
 
 void Pop3Source::deleteMessage(int n)

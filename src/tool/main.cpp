@@ -69,6 +69,7 @@ static int help()
 int main(int argc, char **argv)
 {
     bf::shareOneMemoryArena();
+    bf::giveLargeBlocksBack();
     // Laying out pages needs fonts, so "print" runs as a GUI application,
     // without a window system unless one is asked for.
     std::unique_ptr<QCoreApplication> application;

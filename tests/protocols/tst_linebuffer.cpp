@@ -15,6 +15,8 @@ private slots:
     void countedBytesAfterLine();
     void largeCountedBlock_data();
     void largeCountedBlock();
+    void largeLines_data();
+    void largeLines();
     void dataLines_data();
     void dataLines();
     void skipBytes();
@@ -154,6 +156,53 @@ void TestLineBuffer::largeCountedBlock()
     while (auto next = buffer.takeLine(400000))
         rest.append(*next);
     QCOMPARE(rest, afterLines);
+    QVERIFY(buffer.isEmpty());
+}
+
+// A large line is handed over where it lies when little follows it, else
+// copied: the lines come out the same either way, however the network cut
+// them, with CR LF or LF line ends and short lines around them.
+void TestLineBuffer::largeLines_data()
+{
+    QTest::addColumn<QByteArrayList>("lines");
+    QTest::addColumn<QByteArray>("end");
+    QTest::addColumn<int>("step");
+    QByteArray large(200000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = "<p>html ,\t\r"[i % 13];
+    large.back() = 'x'; // no CR in front of the line end
+    const QByteArray larger = QByteArray(250000, 'y');
+    QTest::newRow("alone, at once") << QByteArrayList{large} << QByteArray("\r\n") << 0;
+    QTest::newRow("between short lines, at once")
+        << QByteArrayList{"+OK", large, "."} << QByteArray("\r\n") << 0;
+    QTest::newRow("between short lines, in pieces")
+        << QByteArrayList{"+OK", large, "."} << QByteArray("\r\n") << 4093;
+    QTest::newRow("lf, in pieces")
+        << QByteArrayList{"+OK", large, "."} << QByteArray("\n") << 16384;
+    QTest::newRow("more after than the line, at once")
+        << QByteArrayList{large, larger, "."} << QByteArray("\r\n") << 0;
+    QTest::newRow("one byte short of a block")
+        << QByteArrayList{QByteArray(65535, 'a'), QByteArray(65536, 'b'), "c"} << QByteArray("\r\n")
+        << 1000;
+}
+
+void TestLineBuffer::largeLines()
+{
+    QFETCH(QByteArrayList, lines);
+    QFETCH(QByteArray, end);
+    QFETCH(int, step);
+    const QByteArray input = lines.join(end) + end;
+    const qsizetype piece = step ? step : input.size();
+    LineBuffer buffer;
+    QByteArrayList got;
+    for (qsizetype fed = 0; fed < input.size(); fed += piece) {
+        buffer.append(input.mid(fed, piece));
+        while (auto line = buffer.takeLine(300000))
+            got.append(*line);
+    }
+    QCOMPARE(got.size(), lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        QCOMPARE(got[i], lines[i]);
     QVERIFY(buffer.isEmpty());
 }
 

@@ -36,7 +36,8 @@ private slots:
             const MessageParseQueue::Parsed result = queue.take();
             const ReceivedMessage &parsed = result.message;
             const ReceivedMessage expected = MessageParser::parse(raw[taken]);
-            QCOMPARE(result.headerText, ReceivedMessageStorer::headerText(expected, clock()));
+            QCOMPARE(result.headerBytes, ReceivedMessageStorer::headerBytes(expected, clock()));
+            QVERIFY(parsed.rawHeader.isEmpty()); // the block holds its lines
             QCOMPARE(parsed.subject, expected.subject);
             QCOMPARE(parsed.parts.size(), expected.parts.size());
             for (qsizetype p = 0; p < parsed.parts.size(); ++p) {
@@ -62,7 +63,8 @@ private slots:
         const MessageParseQueue::Parsed second = queue.take();
         QCOMPARE(second.message.subject, QStringLiteral("two"));
         QVERIFY(!second.message.body.isEmpty());
-        QVERIFY(second.headerText.isEmpty());
+        QVERIFY(second.headerBytes.isEmpty());
+        QVERIFY(!second.message.rawHeader.isEmpty()); // kept without a block made of it
     }
 
     // A queue destroyed with messages still in it finishes them and ends.

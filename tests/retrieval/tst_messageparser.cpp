@@ -546,6 +546,43 @@ private slots:
         QVERIFY(m.bodyLines().isEmpty());
     }
 
+    // The fields alone, for the header list, are the fields of the whole
+    // parse of the block; only the received lines are not kept.
+    void headerFieldsAlone_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::newRow("small") << QByteArray(
+            "From: \"B, A\" <a@example.com>\r\nTo: c@example.com, D <d@example.com>\r\n"
+            "Subject: =?utf-8?Q?H=C3=A9?=\r\nDate: Tue, 3 Mar 2009 14:05:09 +0100\r\n"
+            "X-Priority: 2\r\nContent-Type: text/plain; charset=iso-8859-1\r\n");
+        QTest::newRow("mbox separator, lone lf")
+            << QByteArray("From a@example.com Tue Mar  3 14:05:09 2009\nFrom: a@example.com\n"
+                          "Subject: caf\xe9\n\n");
+        QByteArray large = "X-First: 1\r\n";
+        for (int i = 0; i < 8000; ++i)
+            large += "X-Tag" + QByteArray::number(i) + ": value\r\n\tmore\r\n";
+        large += "From: Big <big@example.com>\r\nCc: e@example.com\r\nSubject: large\r\n"
+                 "Date: Wed, 4 Mar 2009 10:00:00 +0000\r\n";
+        QTest::newRow("larger than the block GMime reads whole") << large;
+        QTest::newRow("no header lines") << QByteArray("just text\r\nmore\r\n");
+    }
+    void headerFieldsAlone()
+    {
+        QFETCH(QByteArray, header);
+        const ReceivedMessage whole = MessageParser::parseHeader(header);
+        const ReceivedMessage fields = MessageParser::parseHeaderFields(header);
+        QVERIFY(fields.rawHeader.isEmpty());
+        QCOMPARE(fields.fromDisplay(), whole.fromDisplay());
+        QCOMPARE(fields.subject, whole.subject);
+        QCOMPARE(fields.date, whole.date);
+        QCOMPARE(fields.to, whole.to);
+        QCOMPARE(fields.cc, whole.cc);
+        QCOMPARE(int(fields.priority), int(whole.priority));
+        QCOMPARE(fields.contentType, whole.contentType);
+        QCOMPARE(fields.charset, whole.charset);
+        QCOMPARE(fields.problems, whole.problems);
+    }
+
     void priority_data()
     {
         QTest::addColumn<QByteArray>("header");

@@ -8,6 +8,7 @@
 #include "retrieval/MessageParser.h"
 #include "retrieval/ReceivedMessageStorer.h"
 #include "settings/Settings.h"
+#include "store/HeaderBlockGenerator.h"
 #include "store/MessageRecord.h"
 #include "store/TDataForm.h"
 
@@ -630,6 +631,10 @@ private slots:
                  ReceivedMessageStorer::Result::Stored);
         QCOMPARE(store(TestMail::textAndHtml("Two", "t", "<html>h</html>")),
                  ReceivedMessageStorer::Result::Stored);
+        QCOMPARE(store(TestMail::plain("Gr\xc3\xbc\xc3\x9f \xf0\x9f\x98\x80",
+                                       "Zo\xc3\xab \xe4\xbd\xa0\n")),
+                 ReceivedMessageStorer::Result::Stored);
+        const QList<Row> before = rows();
         const QByteArray big(300000, 'b');
         const QByteArray raw = TestMail::withAttachments("Big", big, {{"big.bin", big}});
         if (diskFull) {
@@ -643,7 +648,15 @@ private slots:
         }
         m_storer->makeDurable();
         const QList<Row> stored = rows();
-        QCOMPARE(stored.size(), diskFull ? 2 : 3);
+        QCOMPARE(stored.size(), diskFull ? 3 : 4);
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            QCOMPARE(stored[i].id, before[i].id);
+            QCOMPARE(stored[i].hdrs, before[i].hdrs);
+            QCOMPARE(stored[i].msg, before[i].msg);
+            QCOMPARE(stored[i].hasAttc, before[i].hasAttc);
+        }
+        QVERIFY(stored[2].hdrs.contains(QStringLiteral("\r\nSubject: =?")));
+        QCOMPARE(stored[2].msg, QStringLiteral("Zo\u00eb \u4f60\r\n"));
         QCOMPARE(stored[0].id, 1);
         QCOMPARE(stored[1].msg, QStringLiteral("[+++Cannot displ html: *htmlEmail1.html*+++]\r\n"));
         QCOMPARE(attachmentRows().mid(0, 2),
@@ -673,6 +686,43 @@ private slots:
         QCOMPARE(committed(), 1);
         QCOMPARE(files(), QStringList({QStringLiteral("two.txt")}));
         QVERIFY_THROWS_EXCEPTION(Error, m_storer->makeDurable()); // and stays failed
+    }
+
+    // The header block and the body are stored as UTF-8 made straight from
+    // the generator's lines: what reads the row back finds the same text the
+    // generator makes, non-ASCII included, in a block of many batches too.
+    void nonAsciiStoredAsGenerated_data()
+    {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::newRow("8-bit header without charset")
+            << TestMail::crlf("From: Ren\xe9 <rene@example.com>\nSubject: Caf\xe9 cr\xe8me\n"
+                              "X-Note: \x93quoted\x94 \x80 5\n\nBody\n");
+        QTest::newRow("encoded words, CJK and emoji")
+            << TestMail::crlf("From: =?UTF-8?B?5bGx55Sw?= <yamada@example.jp>\n"
+                              "Subject: =?UTF-8?Q?=F0=9F=98=80_Gr=C3=BC=C3=9Fe?=\n"
+                              "Content-Type: text/plain; charset=utf-8\n\n"
+                              "\xe4\xbd\xa0\xe5\xa5\xbd \xf0\x9f\x98\x80\n");
+        QByteArray many = "From: a@example.com\nSubject: many\n";
+        for (int i = 0; i < 6000; ++i)
+            many += "X-Line" + QByteArray::number(i) + ": Zo\xc3\xab \xf0\x9f\x98\x80 " +
+                    QByteArray(i % 7, 'x') + "\n";
+        QTest::newRow("lines past one batch")
+            << TestMail::crlf(many + "Content-Type: text/plain; charset=utf-8\n\nb\n");
+    }
+    void nonAsciiStoredAsGenerated()
+    {
+        QFETCH(QByteArray, raw);
+        const ReceivedMessage message = MessageParser::parse(raw);
+        const QDateTime now(QDate(2009, 3, 4), QTime(10, 0), Qt::UTC);
+        const QString expected =
+            HeaderBlockGenerator::generateText(ReceivedMessageStorer::toMailMessage(message), now);
+        QCOMPARE(ReceivedMessageStorer::headerBytes(message, now), expected.toUtf8());
+        QCOMPARE(m_storer->store(message, QStringLiteral("In")),
+                 ReceivedMessageStorer::Result::Stored);
+        const QList<Row> stored = rows();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored[0].hdrs, expected);
+        QCOMPARE(stored[0].msg, ReceivedMessageStorer::bodyText(message));
     }
 
     // Without a text part, or with a blank one, the message's own lines are the body.

@@ -58,7 +58,7 @@ int import(const QStringList &args)
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {
             const QByteArray bytes = file.readAll();
-            if (!bytes.trimmed().isEmpty())
+            if (!QByteArrayView(bytes).trimmed().isEmpty())
                 total += MboxReader::split(bytes).size();
         }
     }
@@ -84,7 +84,8 @@ int import(const QStringList &args)
             continue;
         }
         QByteArray bytes = file.readAll();
-        if (bytes.trimmed().isEmpty()) {
+        // Looked at through a view: trimmed() would copy a large message.
+        if (QByteArrayView(bytes).trimmed().isEmpty()) {
             // Nothing to store: an empty row would only look like lost mail.
             tool::writeErr(QStringLiteral("\"%1\" holds no message.").arg(path));
             ++failed;
@@ -94,14 +95,21 @@ int import(const QStringList &args)
         // one is not held while it is stored.
         QList<QByteArray> messages = MboxReader::split(std::exchange(bytes, QByteArray()));
         for (qsizetype i = 0; i < messages.size(); ++i) {
-            const ReceivedMessage message =
+            ReceivedMessage message =
                 MessageParser::parse(std::exchange(messages[i], QByteArray()));
+            // The header block is made once for both tries, and the received
+            // lines it was made from are let go before storing.
+            const QByteArray headers =
+                ReceivedMessageStorer::headerBytes(message, storer.clock()());
+            message.rawHeader = QString();
             const QString where = messages.size() > 1
                                       ? QStringLiteral("message %1 of \"%2\"").arg(i + 1).arg(path)
                                       : QStringLiteral("\"%1\"").arg(path);
             try {
-                if (storer.store(message, mailbox) == ReceivedMessageStorer::Result::Stored ||
-                    storer.store(message, mailbox) == ReceivedMessageStorer::Result::Stored) {
+                if (storer.store(message, mailbox, headers) ==
+                        ReceivedMessageStorer::Result::Stored ||
+                    storer.store(message, mailbox, headers) ==
+                        ReceivedMessageStorer::Result::Stored) {
                     ++stored;
                     if (storer.lostMessages() == 0)
                         continue;
