@@ -49,10 +49,13 @@ esac
 wants() { case ",$commands," in *",$1,"*) return 0 ;; *) return 1 ;; esac; }
 
 # peak COMMAND...: the lowest of R peaks in KiB (the command's own output is
-# kept in $work/out.txt, its errors in $work/err.txt).
+# kept in $work/out.txt, its errors in $work/err.txt). $setup, when set, is
+# run before each run, so that every run starts from the same state.
+setup=
 peak() {
   local best= kib r
   for ((r = 0; r < runs; r++)); do
+    if [ -n "$setup" ]; then $setup; fi
     if ! /usr/bin/time -v -o "$work/time.txt" "$@" >"$work/out.txt" 2>"$work/err.txt"; then
       echo "failed: $*" >&2
       cat "$work/err.txt" >&2
@@ -70,6 +73,13 @@ account() { # dir is-pop port
   bench_account "$1" "$user" "$pass" "$3" "$2" 0
 }
 
+# An empty store in dir.
+fresh_store() {
+  rm -rf "$1"
+  mkdir -p "$1"
+  : >"$1/MailClient.ini"
+}
+
 # Puts one message into the user's Maildir, as the mail user would.
 fill() {
   rm -rf "$maildir"/cur/* "$maildir"/new/* "$maildir"/tmp/* "$maildir"/dovecot*
@@ -82,10 +92,9 @@ declare -A peaks
 measure() {
   local shape=$1 file="$work/mail/$1.eml" dir="$work/store-$1"
   if wants import || wants show; then
-    rm -rf "$dir"
-    mkdir -p "$dir"
-    : >"$dir/MailClient.ini"
+    setup="fresh_store $dir"
     peaks[$shape, import]=$(peak "$tool" import "$dir" In "$file")
+    setup=
   fi
   if wants show; then
     local id
@@ -93,15 +102,17 @@ measure() {
     peaks[$shape, show]=$(peak "$tool" show "$dir" In "$id")
   fi
   if wants pop3; then
-    account "$work/pop3-$shape" 1 "$BF_POP3_PORT"
     fill "$file"
+    setup="account $work/pop3-$shape 1 $BF_POP3_PORT"
     peaks[$shape, pop3]=$(peak env SSL_CERT_FILE="$BF_CA_FILE" "$tool" fetch "$work/pop3-$shape" 1)
+    setup=
     [ "$("$tool" list "$work/pop3-$shape" In | wc -l)" -eq 1 ] || echo "pop3: $shape was not stored" >&2
   fi
   if wants imap4; then
-    account "$work/imap4-$shape" 0 "$BF_IMAP_PORT"
     fill "$file"
+    setup="account $work/imap4-$shape 0 $BF_IMAP_PORT"
     peaks[$shape, imap4]=$(peak env SSL_CERT_FILE="$BF_CA_FILE" "$tool" fetch "$work/imap4-$shape" 1)
+    setup=
     [ "$("$tool" list "$work/imap4-$shape" In | wc -l)" -eq 1 ] || echo "imap4: $shape was not stored" >&2
   fi
   rm -rf "$dir" "$work/pop3-$shape" "$work/imap4-$shape"
