@@ -53,7 +53,7 @@ wants() { case ",$commands," in *",$1,"*) return 0 ;; *) return 1 ;; esac; }
 # run before each run, so that every run starts from the same state.
 setup=
 peak() {
-  local best= kib r
+  local best='' kib r
   for ((r = 0; r < runs; r++)); do
     if [ -n "$setup" ]; then $setup; fi
     if ! /usr/bin/time -v -o "$work/time.txt" "$@" >"$work/out.txt" 2>"$work/err.txt"; then
