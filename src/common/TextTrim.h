@@ -19,9 +19,11 @@ inline QStringView trimControls(QStringView text)
     return text.mid(begin, end - begin);
 }
 
+// The text itself, shared, when there is nothing to trim.
 inline QString trimControls(const QString &text)
 {
-    return trimControls(QStringView(text)).toString();
+    const QStringView trimmed = trimControls(QStringView(text));
+    return trimmed.size() == text.size() ? text : trimmed.toString();
 }
 
 } // namespace bf

@@ -1,6 +1,9 @@
 #include "MailboxNames.h"
 
-namespace bf {
+#include "common/TextTrim.h"
+
+namespace bf
+{
 
 QString mailboxTableName(const QString &mailbox)
 {
@@ -19,13 +22,7 @@ QString mailboxTableName(const QString &mailbox)
 
 QString trimmedName(const QString &name)
 {
-    qsizetype start = 0;
-    qsizetype end = name.size();
-    while (start < end && name.at(start).unicode() <= 0x20)
-        ++start;
-    while (end > start && name.at(end - 1).unicode() <= 0x20)
-        --end;
-    return name.mid(start, end - start);
+    return trimControls(name);
 }
 
 } // namespace bf
