@@ -87,6 +87,17 @@ fill() {
   chown -R "$BF_MAIL_UID:$BF_MAIL_GID" "$maildir"
 }
 
+# fetch_peak SHAPE FILE COMMAND IS-POP PORT: peaks[SHAPE,COMMAND] of a fetch
+# of FILE over that protocol, each run into a new account.
+fetch_peak() {
+  local shape=$1 dir="$work/$3-$1"
+  fill "$2"
+  setup="account $dir $4 $5"
+  peaks[$shape, $3]=$(peak env SSL_CERT_FILE="$BF_CA_FILE" "$tool" fetch "$dir" 1)
+  setup=
+  [ "$("$tool" list "$dir" In | wc -l)" -eq 1 ] || echo "$3: $shape was not stored" >&2
+}
+
 # measure SHAPE: fills peaks[SHAPE,COMMAND] with the peaks in KiB.
 declare -A peaks
 measure() {
@@ -101,20 +112,8 @@ measure() {
     id=$("$tool" list "$dir" In --ids | head -n 1 | cut -f1)
     peaks[$shape, show]=$(peak "$tool" show "$dir" In "$id")
   fi
-  if wants pop3; then
-    fill "$file"
-    setup="account $work/pop3-$shape 1 $BF_POP3_PORT"
-    peaks[$shape, pop3]=$(peak env SSL_CERT_FILE="$BF_CA_FILE" "$tool" fetch "$work/pop3-$shape" 1)
-    setup=
-    [ "$("$tool" list "$work/pop3-$shape" In | wc -l)" -eq 1 ] || echo "pop3: $shape was not stored" >&2
-  fi
-  if wants imap4; then
-    fill "$file"
-    setup="account $work/imap4-$shape 0 $BF_IMAP_PORT"
-    peaks[$shape, imap4]=$(peak env SSL_CERT_FILE="$BF_CA_FILE" "$tool" fetch "$work/imap4-$shape" 1)
-    setup=
-    [ "$("$tool" list "$work/imap4-$shape" In | wc -l)" -eq 1 ] || echo "imap4: $shape was not stored" >&2
-  fi
+  if wants pop3; then fetch_peak "$shape" "$file" pop3 1 "$BF_POP3_PORT"; fi
+  if wants imap4; then fetch_peak "$shape" "$file" imap4 0 "$BF_IMAP_PORT"; fi
   rm -rf "$dir" "$work/pop3-$shape" "$work/imap4-$shape"
 }
 

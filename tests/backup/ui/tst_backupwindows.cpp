@@ -8,6 +8,7 @@
 #include "reading/ui/TInBoxFrm.h"
 #include "reading/ui/TMainForm.h"
 #include "store/TDataForm.h"
+#include "support/ui/MainFormClicks.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -154,12 +155,7 @@ private slots:
     // The mailbox list follows the restored store's custom mailboxes.
     void restoreRebuildsTheCustomMailboxEntries()
     {
-        auto listed = [this] {
-            QStringList names;
-            for (int i = 0; i < main().mailboxList()->topLevelItemCount(); ++i)
-                names << main().mailboxList()->topLevelItem(i)->text(0);
-            return names;
-        };
+        auto listed = [this] { return mailboxNames(main()); };
         Database &db = m_session->data().database();
         db.execute(QStringLiteral("CREATE TABLE WorkMBX") + TDataForm::mailboxColumns());
         Statement(db, QStringLiteral("INSERT INTO CustMailbox (MailBoxName) VALUES ('Work')"))

@@ -2,6 +2,7 @@
 // Delete, Ok and Cancel, and the main window following it.
 #include "MessageStoreFixture.h"
 #include "ScriptedDialogs.h"
+#include "support/ui/MainFormClicks.h"
 
 #include "mailboxes/CustomMailboxes.h"
 #include "mailboxes/ui/CustomMailboxCommands.h"
@@ -103,13 +104,7 @@ class TstCustomMailboxDialog : public QObject
         QVERIFY(found.size() == 1);
         d.list()->setCurrentItem(found.first());
     }
-    QStringList mailboxEntries()
-    {
-        QStringList names;
-        for (int i = 0; i < main().mailboxList()->topLevelItemCount(); ++i)
-            names << main().mailboxList()->topLevelItem(i)->text(0);
-        return names;
-    }
+    QStringList mailboxEntries() { return mailboxNames(main()); }
     static QStringList captions(const QMenu *menu)
     {
         QStringList items;

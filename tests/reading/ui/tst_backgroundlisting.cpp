@@ -2,6 +2,7 @@
 // rows arrive, commands work on the rows already there, and the full list is
 // the one-shot listing's, row for row.
 #include "ScriptedDialogs.h"
+#include "support/ui/MainFormClicks.h"
 
 #include "reading/MessageListLoader.h"
 #include "reading/ui/MessageListModel.h"
@@ -82,14 +83,7 @@ class TstBackgroundListing : public QObject
             rows << describe(r);
         return rows;
     }
-    void clickMailbox(const QString &name)
-    {
-        QTreeWidget *list = main().mailboxList();
-        const QList<QTreeWidgetItem *> items = list->findItems(name, Qt::MatchExactly);
-        QVERIFY(!items.isEmpty());
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(items.first()).center());
-    }
+    void clickMailbox(const QString &name) { ::clickMailbox(main(), name); }
 
 private slots:
     void initTestCase()

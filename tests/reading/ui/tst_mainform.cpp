@@ -11,6 +11,7 @@
 #include "settings/Settings.h"
 #include "store/MailboxNames.h"
 #include "store/TDataForm.h"
+#include "support/ui/MainFormClicks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -120,14 +121,7 @@ class TstMainForm : public QObject
                 qFatal("the message buttons disagree");
         return first;
     }
-    void clickMailbox(const QString &name)
-    {
-        QTreeWidget *list = main().mailboxList();
-        const QList<QTreeWidgetItem *> items = list->findItems(name, Qt::MatchExactly);
-        QVERIFY(!items.isEmpty());
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(items.first()).center());
-    }
+    void clickMailbox(const QString &name) { ::clickMailbox(main(), name); }
     void clickRow(int row)
     {
         QTreeView *view = window()->messageList();
@@ -497,8 +491,8 @@ private slots:
         main().mdiArea()->setActiveSubWindow(nullptr);
         if (main().mdiArea()->currentSubWindow())
             QSKIP("the platform keeps a current child window");
-        const QString mailbox = how == QLatin1String("custom") ? QStringLiteral("Work")
-                                                               : QStringLiteral("Trash");
+        const QString mailbox =
+            how == QLatin1String("custom") ? QStringLiteral("Work") : QStringLiteral("Trash");
         if (how == QLatin1String("list"))
             clickMailbox(mailbox);
         else if (how == QLatin1String("standard"))
@@ -775,8 +769,9 @@ private slots:
         prepare([&](TDataForm &data) {
             const qint64 id = addMessage(data, QStringLiteral("In"), 1, QStringLiteral("x"));
             Statement(data.database(), QStringLiteral("UPDATE InMBX SET HasAttc = 1")).exec();
-            Statement st(data.database(),
-                         QStringLiteral("INSERT INTO Attachm (MSGID, MbxID, ATTCS) VALUES (?1, 'In', ?2)"));
+            Statement st(
+                data.database(),
+                QStringLiteral("INSERT INTO Attachm (MSGID, MbxID, ATTCS) VALUES (?1, 'In', ?2)"));
             st.bind(1, id).bind(2, attcs);
             st.exec();
         });
