@@ -45,8 +45,11 @@ static int show(const QStringList &args)
     constexpr qsizetype Batch = 1 << 16;
     QString out;
     QStringEncoder encoder(QStringEncoder::Utf8);
-    const auto flush = [&out, &encoder] {
-        tool::writeOut(QByteArray(encoder.encode(out)));
+    const auto write = [&encoder](QStringView text) {
+        tool::writeOut(QByteArray(encoder.encode(text)));
+    };
+    const auto flush = [&out, &write] {
+        write(out);
         out.resize(0);
     };
     const auto put = [&](const QString &line) {
@@ -54,10 +57,8 @@ static int show(const QStringList &args)
             out += line;
         } else {
             flush();
-            for (qsizetype at = 0; at < line.size(); at += Batch) {
-                out += QStringView(line).mid(at, Batch);
-                flush();
-            }
+            for (qsizetype at = 0; at < line.size(); at += Batch)
+                write(QStringView(line).mid(at, Batch));
         }
         out += QLatin1Char('\n');
         if (out.size() >= Batch)
